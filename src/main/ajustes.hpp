@@ -1,0 +1,43 @@
+#pragma once
+// The player's settings and their file "launcher.json" in the per-user data folder.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "plataforma/comun/resultado.hpp"
+
+namespace varnok {
+
+struct Ajustes {
+  bool hd = false;
+  std::string motor = "opengl";
+  std::string idioma = "es";
+  bool cerrar_al_jugar = true;
+  std::string noticia_vista;
+  std::optional<std::string> carpeta;
+  bool operator==(const Ajustes&) const = default;
+};
+
+Ajustes ajustes_por_defecto();
+
+/// APPDATA (or "." when unset) joined with "Varnok"; reads the environment each call.
+std::filesystem::path carpeta_datos();
+std::filesystem::path ruta_ajustes();
+
+/// Never fails: anything wrong with the file gives the defaults.
+Ajustes cargar_ajustes();
+
+/// Writes the two-space indented form; fails with "no se pudieron guardar los ajustes: {}".
+plataforma::Resultado<void> escribir_ajustes(const Ajustes& ajustes);
+
+/// Reads an `Ajustes` from JSON text by the record reading rules (object or
+/// array form); the error is the JSON reader's message.
+plataforma::Resultado<Ajustes> leer_ajustes(std::string_view texto);
+
+/// The indented form of the settings file, and the compact form sent to the page.
+std::string ajustes_indentados(const Ajustes& ajustes);
+std::string ajustes_compactos(const Ajustes& ajustes);
+
+}  // namespace varnok

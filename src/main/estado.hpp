@@ -1,0 +1,64 @@
+#pragma once
+// The application state shared by every command for the life of the process.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "manifiesto/registros.hpp"
+#include "plataforma/http/cliente_http.hpp"
+
+namespace varnok {
+
+struct ServidorJuego {
+  std::string host;
+  std::uint16_t puerto = 7181;
+  bool operator==(const ServidorJuego&) const = default;
+};
+
+/// The game server's host taken from the update server's base address.
+std::string host_de_servidor(std::string_view servidor);
+
+/// A value behind its own lock: copied out or replaced whole, never borrowed.
+template <class T>
+class Protegido {
+ public:
+  Protegido() = default;
+  explicit Protegido(T valor) : valor_(std::move(valor)) {}
+  T copiar() const {
+    std::lock_guard bloqueo(cerrojo_);
+    return valor_;
+  }
+  void poner(T valor) {
+    std::lock_guard bloqueo(cerrojo_);
+    valor_ = std::move(valor);
+  }
+
+ private:
+  mutable std::mutex cerrojo_;
+  T valor_{};
+};
+
+struct Estado {
+  Estado(std::string servidor_, std::filesystem::path carpeta_,
+         std::shared_ptr<const plataforma::ClienteHttp> cliente_)
+      : servidor(std::move(servidor_)),
+        carpeta(std::move(carpeta_)),
+        cliente(std::move(cliente_)),
+        servidor_juego(ServidorJuego{host_de_servidor(servidor), 7181}) {}
+
+  const std::string servidor;  // always ends in "/"
+  const std::filesystem::path carpeta;
+  const std::shared_ptr<const plataforma::ClienteHttp> cliente;
+  Protegido<std::optional<Manifiesto>> manifiesto;
+  Protegido<std::optional<Plan>> plan;
+  Protegido<ServidorJuego> servidor_juego;
+  std::atomic<bool> actualizando{false};
+};
+
+}  // namespace varnok

@@ -1,0 +1,79 @@
+#pragma once
+// The records of the update manifest, the hash cache and the plan of a check.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnok {
+
+using u128 = unsigned __int128;
+
+struct InfoLauncher {
+  std::string version;
+  std::string ruta;
+  std::uint64_t tam = 0;
+  std::string sha256;
+  bool operator==(const InfoLauncher&) const = default;
+};
+
+struct Archivo {
+  std::string ruta;
+  std::uint64_t tam = 0;
+  std::string sha256;
+  std::string grupo = "base";
+  bool extraer = false;
+  bool operator==(const Archivo&) const = default;
+};
+
+struct Plataforma {
+  std::string exe;
+  std::optional<std::string> exe_dx;
+  std::optional<InfoLauncher> launcher;
+  bool operator==(const Plataforma&) const = default;
+};
+
+struct Manifiesto {
+  std::uint32_t formato = 0;
+  std::uint64_t version = 0;
+  std::string exe;
+  std::optional<std::string> exe_dx;
+  std::vector<Archivo> archivos;
+  std::optional<InfoLauncher> launcher;
+  std::map<std::string, Plataforma> plataformas;
+  bool operator==(const Manifiesto&) const = default;
+};
+
+struct EntradaCache {
+  std::uint64_t tam = 0;
+  u128 fecha = 0;
+  std::string sha256;
+  bool operator==(const EntradaCache&) const = default;
+};
+
+struct Cache {
+  std::map<std::string, EntradaCache> ficheros;
+  bool operator==(const Cache&) const = default;
+};
+
+struct Plan {
+  std::uint64_t version_remota = 0;
+  std::vector<Archivo> pendientes;
+  std::uint64_t total = 0;
+  std::vector<std::string> sobrantes;
+  std::optional<std::string> launcher_nuevo;
+  bool hay_dx = false;
+  std::uint64_t tam_hd = 0;
+  bool operator==(const Plan&) const = default;
+};
+
+}  // namespace varnok
+
+namespace varnok {
+
+/// The platform entry the launcher acts on: "windows", or the manifest's own fields.
+Plataforma plataforma_windows(const Manifiesto& manifiesto);
+
+}  // namespace varnok

@@ -1,0 +1,63 @@
+#pragma once
+// The async runtime: a pool of worker threads for coroutine tasks and a
+// separate blocking pool for work that blocks (hashing, folder walks, file
+// writes, HTTP transfers, host-name lookups).
+
+#include <asio/awaitable.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/thread_pool.hpp>
+#include <asio/use_awaitable.hpp>
+#include <chrono>
+#include <cstddef>
+#include <type_traits>
+#include <utility>
+
+namespace plataforma {
+
+template <class T>
+using Tarea = asio::awaitable<T>;
+
+class Runtime {
+ public:
+  Runtime(std::size_t trabajadores, std::size_t bloqueantes);
+  Runtime();  // one worker per core (at least two), sixteen blocking threads
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  using Ejecutor = asio::thread_pool::executor_type;
+  Ejecutor trabajadores() { return trabajadores_.get_executor(); }
+  Ejecutor bloqueo() { return bloqueo_.get_executor(); }
+
+  /// Starts a task on the workers and lets go of it at once. `fabrica` is a
+  /// callable returning Tarea<void>; it is moved into the task whole.
+  template <class Fabrica>
+  void lanzar(Fabrica&& fabrica) {
+    asio::co_spawn(trabajadores(), std::forward<Fabrica>(fabrica), asio::detached);
+  }
+
+  /// Stops both pools and joins their threads (tasks still waiting are dropped).
+  void detener();
+
+ private:
+  asio::thread_pool trabajadores_;
+  asio::thread_pool bloqueo_;
+};
+
+/// Runs `f` on the blocking pool and resumes the awaiting task with its result
+/// once it returns. An exception thrown by `f` is rethrown in the task.
+template <class F>
+auto en_bloqueo(Runtime& runtime, F f) -> Tarea<std::invoke_result_t<F&>> {
+  using R = std::invoke_result_t<F&>;
+  co_return co_await asio::co_spawn(
+      runtime.bloqueo(), [g = std::move(f)]() mutable -> Tarea<R> { co_return g(); },
+      asio::use_awaitable);
+}
+
+/// Suspends the awaiting task for `tiempo` without holding a thread.
+Tarea<void> esperar(std::chrono::steady_clock::duration tiempo);
+
+}  // namespace plataforma

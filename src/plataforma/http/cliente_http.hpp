@@ -1,0 +1,75 @@
+#pragma once
+// The one HTTP client: libcurl with a shared connection, DNS and TLS-session
+// cache, so requests from any thread reuse idle connections. Transfers are
+// blocking calls: run them on the runtime's blocking pool.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "plataforma/comun/resultado.hpp"
+
+namespace plataforma {
+
+struct ConfigHttp {
+  std::string agente;                          // user agent, sent with every request
+  std::chrono::milliseconds limite_conexion;   // name lookup + TCP + TLS together
+};
+
+using Cabeceras = std::vector<std::pair<std::string, std::string>>;
+
+/// How a transfer ended when curl itself did not fail.
+struct FinHttp {
+  long estado = 0;          // final HTTP status (after redirects)
+  bool cortada = false;     // a receiver asked to stop; the transfer was abandoned
+};
+
+/// Receives a response as it arrives. `al_estado` is called once with the
+/// final status before any body bytes; `al_recibir` with each block of the
+/// body. Either returns false to stop the transfer at once.
+struct Receptor {
+  std::function<bool(long estado)> al_estado = [](long) { return true; };
+  std::function<bool(std::string_view bloque)> al_recibir = [](std::string_view) { return true; };
+};
+
+class ClienteHttp {
+ public:
+  /// Builds the client; its error is the library's text.
+  static Resultado<std::shared_ptr<ClienteHttp>> crear(ConfigHttp config);
+
+  ~ClienteHttp();
+  ClienteHttp(const ClienteHttp&) = delete;
+  ClienteHttp& operator=(const ClienteHttp&) = delete;
+
+  /// GET `url` with the extra request headers. Blocks until the body ends,
+  /// a receiver stops it, or the transfer fails (the error is the library's
+  /// text for the cause).
+  Resultado<FinHttp> obtener(const std::string& url, const Cabeceras& cabeceras,
+                             const Receptor& receptor) const;
+
+  /// GET `url` and collect the whole body; `estado` is the final status.
+  struct Cuerpo {
+    long estado = 0;
+    std::string texto;
+  };
+  Resultado<Cuerpo> obtener_texto(const std::string& url, const Cabeceras& cabeceras) const;
+
+  [[nodiscard]] const ConfigHttp& config() const { return config_; }
+
+ private:
+  explicit ClienteHttp(ConfigHttp config);
+  struct Compartido;
+  ConfigHttp config_;
+  std::unique_ptr<Compartido> compartido_;
+};
+
+/// "404 Not Found": the code, a blank and the standard reason phrase (the
+/// code alone when it has no standard phrase).
+std::string texto_estado(long estado);
+
+}  // namespace plataforma

@@ -1,0 +1,55 @@
+#pragma once
+// The seam between the commands and the application shell. Commands answer,
+// emit events, end the process, minimise the window and open links only
+// through these interfaces; the GTK/WebKit shell implements them, and tests
+// implement them in memory.
+
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "plataforma/comun/resultado.hpp"
+
+namespace plataforma {
+
+class Runtime;
+
+/// The reply channel of one call: answered exactly once, with a JSON value or
+/// an error text. It may be answered from any thread; the shell delivers the
+/// answer to the page on its main thread.
+class Respuesta {
+ public:
+  virtual ~Respuesta() = default;
+  virtual void responder(nlohmann::json valor) = 0;
+  virtual void rechazar(std::string texto) = 0;
+};
+
+/// The application handle: the shell's object for the window and the process.
+class Aplicacion {
+ public:
+  virtual ~Aplicacion() = default;
+  /// Sends a named event with a JSON payload to the page; events of one
+  /// sender arrive in the order they were emitted. Callable from any thread.
+  virtual void emitir(std::string_view evento, nlohmann::json carga) = 0;
+  /// Asks the shell to end the process with `codigo` (from any thread).
+  virtual void salir(int codigo) = 0;
+  /// Minimises the window with label `etiqueta`; false when there is none.
+  virtual bool minimizar(std::string_view etiqueta) = 0;
+  /// The link-opening component: the default browser for an address, the
+  /// file manager for a folder. Errors are the component's own text.
+  virtual Resultado<void> abrir_enlace(const std::string& direccion) = 0;
+  virtual Resultado<void> abrir_carpeta(const std::filesystem::path& carpeta) = 0;
+  /// The async runtime whose workers run the long commands.
+  virtual Runtime& runtime() = 0;
+};
+
+/// One call from the page, as the shell hands it to the command handler.
+struct Llamada {
+  std::string nombre;
+  nlohmann::json argumentos;  // the object the page passed
+  std::unique_ptr<Respuesta> respuesta;
+};
+
+}  // namespace plataforma
