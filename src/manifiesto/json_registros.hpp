@@ -1,0 +1,26 @@
+#pragma once
+// Reading the records from JSON text by the strict record rules, and writing
+// them compact with their keys in declared order.
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "manifiesto/registros.hpp"
+#include "plataforma/comun/resultado.hpp"
+
+namespace varnok {
+
+/// A whole manifest document (no byte-order mark skipped); the error is the
+/// JSON reader's message.
+plataforma::Resultado<Manifiesto> leer_manifiesto(std::string_view texto);
+
+/// A whole cache document.
+plataforma::Resultado<Cache> leer_cache(std::string_view texto);
+
+/// Compact JSON forms.
+nlohmann::ordered_json a_json(const Archivo& archivo);
+nlohmann::ordered_json a_json(const Plan& plan);
+std::string escribir_cache(const Cache& cache);
+
+}  // namespace varnok
