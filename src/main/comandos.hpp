@@ -14,22 +14,22 @@
 
 namespace varnok {
 
-using Respuesta = plataforma::Resultado<nlohmann::json>;
+using ResultadoComando = plataforma::Resultado<nlohmann::json>;
 
 // Short commands.
-Respuesta inicio(const Estado& estado);
-Respuesta jugar(plataforma::Aplicacion& app, const Estado& estado, const std::string& motor);
-Respuesta abrir_url(plataforma::Aplicacion& app, const std::string& url);
-Respuesta abrir_carpeta(plataforma::Aplicacion& app, const Estado& estado);
-Respuesta minimizar(plataforma::Aplicacion& app);
-Respuesta cerrar(plataforma::Aplicacion& app);
-Respuesta guardar_ajustes(const Ajustes& nuevos);
+ResultadoComando inicio(const Estado& estado);
+ResultadoComando jugar(plataforma::Aplicacion& app, const Estado& estado, const std::string& motor);
+ResultadoComando abrir_url(plataforma::Aplicacion& app, const std::string& url);
+ResultadoComando abrir_carpeta(plataforma::Aplicacion& app, const Estado& estado);
+ResultadoComando minimizar(plataforma::Aplicacion& app);
+ResultadoComando cerrar(plataforma::Aplicacion& app);
+ResultadoComando guardar_ajustes(const Ajustes& nuevos);
 
 // Long commands.
-plataforma::Tarea<Respuesta> comprobar(plataforma::Aplicacion& app, Estado& estado, bool verificar);
-plataforma::Tarea<Respuesta> actualizar(plataforma::Aplicacion& app, Estado& estado);
-plataforma::Tarea<Respuesta> actualizar_launcher(plataforma::Aplicacion& app, Estado& estado);
-plataforma::Tarea<Respuesta> config_remota(plataforma::Aplicacion& app, Estado& estado);
-plataforma::Tarea<Respuesta> ping(plataforma::Aplicacion& app, Estado& estado);
+plataforma::Tarea<ResultadoComando> comprobar(plataforma::Aplicacion& app, Estado& estado, bool verificar);
+plataforma::Tarea<ResultadoComando> actualizar(plataforma::Aplicacion& app, Estado& estado);
+plataforma::Tarea<ResultadoComando> actualizar_launcher(plataforma::Aplicacion& app, Estado& estado);
+plataforma::Tarea<ResultadoComando> config_remota(plataforma::Aplicacion& app, Estado& estado);
+plataforma::Tarea<ResultadoComando> ping(plataforma::Aplicacion& app, Estado& estado);
 
 }  // namespace varnok
