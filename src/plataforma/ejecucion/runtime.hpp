@@ -12,6 +12,7 @@
 #include <asio/use_awaitable.hpp>
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -52,9 +53,22 @@ class Runtime {
 template <class F>
 auto en_bloqueo(Runtime& runtime, F f) -> Tarea<std::invoke_result_t<F&>> {
   using R = std::invoke_result_t<F&>;
-  co_return co_await asio::co_spawn(
-      runtime.bloqueo(), [g = std::move(f)]() mutable -> Tarea<R> { co_return g(); },
-      asio::use_awaitable);
+  if constexpr (std::is_void_v<R>) {
+    co_await asio::co_spawn(
+        runtime.bloqueo(),
+        [g = std::move(f)]() mutable -> Tarea<void> {
+          g();
+          co_return;
+        },
+        asio::use_awaitable);
+  } else {
+    // Carried in an optional: the result type need not be default-constructible.
+    auto hecho = co_await asio::co_spawn(
+        runtime.bloqueo(),
+        [g = std::move(f)]() mutable -> Tarea<std::optional<R>> { co_return std::optional<R>(g()); },
+        asio::use_awaitable);
+    co_return std::move(*hecho);
+  }
 }
 
 /// Suspends the awaiting task for `tiempo` without holding a thread.
