@@ -1,5 +1,7 @@
 #include "descarga/nombres.hpp"
 
+#include "manifiesto/sistema_ficheros.hpp"
+
 namespace varnok {
 
 std::filesystem::path con_sufijo(const std::filesystem::path& ruta, std::string_view sufijo) {
@@ -9,9 +11,17 @@ std::filesystem::path con_sufijo(const std::filesystem::path& ruta, std::string_
 }
 
 std::string nombre_fichero(const std::filesystem::path& ruta) {
-  const auto ultimo = ruta.filename();
-  if (ultimo.empty() || ultimo == "..") return {};
-  return ultimo.string();
+  // The last component that names something: a trailing separator, or a "."
+  // after the first component, is not one.
+  std::filesystem::path ultimo;
+  bool primero = true;
+  for (const auto& parte : ruta.relative_path()) {
+    if (parte.empty() || (parte == "." && !primero)) continue;
+    ultimo = parte;
+    primero = false;
+  }
+  if (ultimo.empty() || ultimo == ".." || ultimo == ".") return {};
+  return nombre_texto(ultimo);
 }
 
 std::string quitar_sufijo_part(std::string_view texto) {
