@@ -1,0 +1,119 @@
+#include "manifiesto/comparar_ficheros.hpp"
+
+#include <limits>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <unordered_set>
+
+#include "manifiesto/cache.hpp"
+#include "manifiesto/ruta_segura.hpp"
+#include "manifiesto/sha256_fichero.hpp"
+#include "manifiesto/sistema_ficheros.hpp"
+
+namespace varnok {
+
+namespace {
+
+/// Sizes come from outside: a sum that would pass the 64-bit range stays at its top.
+std::uint64_t sumar(std::uint64_t a, std::uint64_t b) {
+  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max()
+                                                           : a + b;
+}
+
+char minuscula(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string en_minusculas(std::string_view texto) {
+  std::string resultado(texto);
+  for (char& c : resultado) c = minuscula(c);
+  return resultado;
+}
+
+bool iguales_sin_mayusculas(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (minuscula(a[i]) != minuscula(b[i])) return false;
+  }
+  return true;
+}
+
+bool grupo_elegido(const std::string& grupo, bool hd) {
+  return grupo == "base" || grupo == "win" || (hd && grupo == "hd");
+}
+
+/// The digest of the file at `ruta` (listed as `archivo`), from the cache when
+/// its entry still matches, otherwise read and put into the cache. None means
+/// the file is pending without being read.
+plataforma::Resultado<std::optional<std::string>> digest_actual(const std::filesystem::path& ruta,
+                                                                const Archivo& archivo, Cache& cache) {
+  const std::optional<Metadatos> datos = leer_metadatos(ruta);
+  if (!datos || !datos->fichero || datos->tam != archivo.tam) return std::optional<std::string>();
+
+  if (auto it = cache.ficheros.find(archivo.ruta);
+      it != cache.ficheros.end() && it->second.tam == datos->tam && it->second.fecha == datos->fecha) {
+    return std::optional<std::string>(it->second.sha256);
+  }
+
+  auto digest = sha256_fichero(ruta);
+  if (!digest) return plataforma::fallo("no se pudo leer " + archivo.ruta + ": " + digest.error());
+  cache.ficheros[archivo.ruta] = EntradaCache{archivo.tam, datos->fecha, *digest};
+  return std::optional<std::string>(std::move(*digest));
+}
+
+/// The ".otpkg" entries of "bin" that the manifest does not list, in any group.
+std::vector<std::string> sobrantes_de_bin(const std::filesystem::path& bin, const Manifiesto& manifiesto) {
+  std::unordered_set<std::string> listados;
+  listados.reserve(manifiesto.archivos.size());
+  for (const Archivo& archivo : manifiesto.archivos) listados.insert(en_minusculas(archivo.ruta));
+
+  std::vector<std::string> sobrantes;
+  std::error_code error;
+  std::filesystem::directory_iterator entrada(bin, error);
+  if (error) return sobrantes;
+  for (; entrada != std::filesystem::directory_iterator(); entrada.increment(error)) {
+    if (error) break;
+    const std::string nombre = nombre_texto(entrada->path().filename());
+    const std::string candidato = "bin/" + nombre;
+    const std::string clave = en_minusculas(candidato);
+    if (clave.ends_with(".otpkg") && !listados.contains(clave)) sobrantes.push_back(candidato);
+  }
+  return sobrantes;
+}
+
+}  // namespace
+
+plataforma::Resultado<Plan> comparar_ficheros(const std::filesystem::path& carpeta,
+                                              const Manifiesto& manifiesto, bool hd, bool verificar) {
+  const std::filesystem::path bin = carpeta / "bin";
+  std::error_code ignorado;
+  std::filesystem::create_directories(bin, ignorado);
+
+  Cache cache = verificar ? Cache{} : cargar_cache(carpeta);
+
+  Plan plan;
+  plan.version_remota = manifiesto.version;
+  plan.hay_dx = plataforma_windows(manifiesto).exe_dx.has_value();
+  for (const Archivo& archivo : manifiesto.archivos) {
+    if (archivo.grupo == "hd") plan.tam_hd = sumar(plan.tam_hd, archivo.tam);
+  }
+
+  for (const Archivo& archivo : manifiesto.archivos) {
+    if (!grupo_elegido(archivo.grupo, hd)) continue;
+
+    const std::optional<std::filesystem::path> ruta = ruta_segura(carpeta, archivo.ruta);
+    if (!ruta) return plataforma::fallo("ruta no valida en el manifiesto: " + archivo.ruta);
+
+    auto digest = digest_actual(*ruta, archivo, cache);
+    if (!digest) return plataforma::fallo(digest.error());
+    if (*digest && iguales_sin_mayusculas(**digest, archivo.sha256)) continue;
+
+    plan.total = sumar(plan.total, archivo.tam);
+    plan.pendientes.push_back(archivo);
+  }
+
+  plan.sobrantes = sobrantes_de_bin(bin, manifiesto);
+  guardar_cache(carpeta, cache);
+  return plan;
+}
+
+}  // namespace varnok

@@ -1,0 +1,80 @@
+#include "manifiesto/sha256_fichero.hpp"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <system_error>
+
+namespace varnok {
+
+namespace {
+
+constexpr std::size_t kTamBloque = 1024 * 1024;
+
+std::string texto_errno(int codigo) { return std::system_category().message(codigo); }
+
+/// Closes the descriptor on every way out.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  [[nodiscard]] int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+struct LiberarContexto {
+  void operator()(EVP_MD_CTX* contexto) const { EVP_MD_CTX_free(contexto); }
+};
+
+std::string en_hex(const unsigned char* bytes, unsigned int largo) {
+  static constexpr char kDigitos[] = "0123456789abcdef";
+  std::string texto;
+  texto.reserve(std::size_t{largo} * 2);
+  for (unsigned int i = 0; i < largo; ++i) {
+    texto.push_back(kDigitos[bytes[i] >> 4U]);
+    texto.push_back(kDigitos[bytes[i] & 0x0FU]);
+  }
+  return texto;
+}
+
+}  // namespace
+
+plataforma::Resultado<std::string> sha256_fichero(const std::filesystem::path& ruta) {
+  Descriptor fichero(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fichero.fd() < 0) return plataforma::fallo(texto_errno(errno));
+
+  std::unique_ptr<EVP_MD_CTX, LiberarContexto> contexto(EVP_MD_CTX_new());
+  if (!contexto || EVP_DigestInit_ex(contexto.get(), EVP_sha256(), nullptr) != 1) {
+    return plataforma::fallo("SHA-256 no disponible");
+  }
+
+  const auto bloque = std::make_unique_for_overwrite<unsigned char[]>(kTamBloque);
+  while (true) {
+    const ssize_t leidos = ::read(fichero.fd(), bloque.get(), kTamBloque);
+    if (leidos < 0) {
+      if (errno == EINTR) continue;
+      return plataforma::fallo(texto_errno(errno));
+    }
+    if (leidos == 0) break;
+    if (EVP_DigestUpdate(contexto.get(), bloque.get(), static_cast<std::size_t>(leidos)) != 1) {
+      return plataforma::fallo("SHA-256 no disponible");
+    }
+  }
+
+  unsigned char resumen[EVP_MAX_MD_SIZE];
+  unsigned int largo = 0;
+  if (EVP_DigestFinal_ex(contexto.get(), resumen, &largo) != 1)
+    return plataforma::fallo("SHA-256 no disponible");
+  return en_hex(resumen, largo);
+}
+
+}  // namespace varnok
