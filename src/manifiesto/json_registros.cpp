@@ -1,0 +1,146 @@
+#include "manifiesto/json_registros.hpp"
+
+#include "plataforma/json/escritura.hpp"
+#include "plataforma/json/registro.hpp"
+
+namespace varnok {
+
+namespace pj = plataforma::json;
+using pj::opcional;
+using pj::por_defecto;
+using pj::requerido;
+
+// The readers of the parts of a manifest, each used wherever its value occurs.
+const pj::Registro<Archivo>& registro_json(const Archivo*);
+const pj::Registro<Plataforma>& registro_json(const Plataforma*);
+const pj::Registro<InfoLauncher>& registro_json(const InfoLauncher*);
+
+namespace {
+
+bool leer_archivos(pj::Lector& lector, std::vector<Archivo>& archivos) { return pj::leer(lector, archivos); }
+
+bool leer_plataformas(pj::Lector& lector, std::map<std::string, Plataforma>& plataformas) {
+  return pj::leer(lector, plataformas);
+}
+
+bool leer_info_launcher(pj::Lector& lector, std::optional<InfoLauncher>& launcher) {
+  return pj::leer(lector, launcher);
+}
+
+}  // namespace
+
+// The record tables; the names go into the reader's messages.
+
+const pj::Registro<InfoLauncher>& registro_json(const InfoLauncher*) {
+  static const pj::Registro<InfoLauncher> registro{"InfoLauncher",
+                                                   {
+                                                       requerido<&InfoLauncher::version>("version"),
+                                                       requerido<&InfoLauncher::ruta>("ruta"),
+                                                       requerido<&InfoLauncher::tam>("tam"),
+                                                       requerido<&InfoLauncher::sha256>("sha256"),
+                                                   }};
+  return registro;
+}
+
+const pj::Registro<Archivo>& registro_json(const Archivo*) {
+  static const pj::Registro<Archivo> registro{"Archivo",
+                                              {
+                                                  requerido<&Archivo::ruta>("ruta"),
+                                                  requerido<&Archivo::tam>("tam"),
+                                                  requerido<&Archivo::sha256>("sha256"),
+                                                  por_defecto<&Archivo::grupo>("grupo"),
+                                                  por_defecto<&Archivo::extraer>("extraer"),
+                                              }};
+  return registro;
+}
+
+const pj::Registro<Plataforma>& registro_json(const Plataforma*) {
+  static const pj::Registro<Plataforma> registro{
+      "Plataforma",
+      {
+          requerido<&Plataforma::exe>("exe"),
+          opcional<&Plataforma::exe_dx>("exe_dx"),
+          opcional<&Plataforma::launcher, &leer_info_launcher>("launcher"),
+      }};
+  return registro;
+}
+
+const pj::Registro<Manifiesto>& registro_json(const Manifiesto*) {
+  static const pj::Registro<Manifiesto> registro{
+      "Manifiesto",
+      {
+          requerido<&Manifiesto::formato>("formato"),
+          requerido<&Manifiesto::version>("version"),
+          requerido<&Manifiesto::exe>("exe"),
+          opcional<&Manifiesto::exe_dx>("exe_dx"),
+          requerido<&Manifiesto::archivos, &leer_archivos>("archivos"),
+          opcional<&Manifiesto::launcher, &leer_info_launcher>("launcher"),
+          por_defecto<&Manifiesto::plataformas, &leer_plataformas>("plataformas"),
+      }};
+  return registro;
+}
+
+const pj::Registro<EntradaCache>& registro_json(const EntradaCache*) {
+  static const pj::Registro<EntradaCache> registro{"EntradaCache",
+                                                   {
+                                                       requerido<&EntradaCache::tam>("tam"),
+                                                       requerido<&EntradaCache::fecha>("fecha"),
+                                                       requerido<&EntradaCache::sha256>("sha256"),
+                                                   }};
+  return registro;
+}
+
+const pj::Registro<Cache>& registro_json(const Cache*) {
+  static const pj::Registro<Cache> registro{"Cache", {requerido<&Cache::ficheros>("ficheros")}};
+  return registro;
+}
+
+plataforma::Resultado<Manifiesto> leer_manifiesto(std::string_view texto) {
+  return pj::leer_documento<Manifiesto>(texto);
+}
+
+plataforma::Resultado<Cache> leer_cache(std::string_view texto) { return pj::leer_documento<Cache>(texto); }
+
+nlohmann::ordered_json a_json(const Archivo& archivo) {
+  nlohmann::ordered_json json;
+  json["ruta"] = archivo.ruta;
+  json["tam"] = archivo.tam;
+  json["sha256"] = archivo.sha256;
+  json["grupo"] = archivo.grupo;
+  json["extraer"] = archivo.extraer;
+  return json;
+}
+
+nlohmann::ordered_json a_json(const Plan& plan) {
+  nlohmann::ordered_json json;
+  json["version_remota"] = plan.version_remota;
+  auto& pendientes = json["pendientes"] = nlohmann::ordered_json::array();
+  for (const auto& archivo : plan.pendientes) pendientes.push_back(a_json(archivo));
+  json["total"] = plan.total;
+  json["sobrantes"] = plan.sobrantes;
+  json["launcher_nuevo"] = plan.launcher_nuevo ? nlohmann::ordered_json(*plan.launcher_nuevo) : nullptr;
+  json["hay_dx"] = plan.hay_dx;
+  json["tam_hd"] = plan.tam_hd;
+  return json;
+}
+
+std::string escribir_cache(const Cache& cache) {
+  std::string texto = R"({"ficheros":{)";
+  bool primero = true;
+  for (const auto& [ruta, entrada] : cache.ficheros) {
+    if (!primero) texto += ',';
+    primero = false;
+    texto += pj::cadena_json(ruta);
+    texto += R"(:{"tam":)";
+    texto += std::to_string(entrada.tam);
+    texto += R"(,"fecha":)";
+    texto += pj::texto_decimal(entrada.fecha);
+    texto += R"(,"sha256":)";
+    texto += pj::cadena_json(entrada.sha256);
+    texto += '}';
+  }
+  texto += "}}";
+  return texto;
+}
+
+}  // namespace varnok

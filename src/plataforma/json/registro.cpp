@@ -1,0 +1,141 @@
+#include "plataforma/json/registro.hpp"
+
+#include <limits>
+
+namespace plataforma::json {
+
+namespace {
+
+std::string nombre_struct(const Esquema& esquema) { return "struct " + esquema.nombre; }
+
+std::string con_elementos(const Esquema& esquema) {
+  const auto n = esquema.campos.size();
+  return nombre_struct(esquema) + " with " + std::to_string(n) + (n == 1 ? " element" : " elements");
+}
+
+bool leer_objeto(Lector& lector, const Esquema& esquema, void* destino) {
+  const auto& campos = esquema.campos;
+  if (!lector.abrir_objeto()) return false;
+  std::uint64_t vistos = 0;
+  bool primero = true;
+  std::string clave;
+  while (lector.siguiente_clave(primero, clave)) {
+    std::size_t i = 0;
+    while (i < campos.size() && campos[i].nombre != clave) ++i;
+    if (i == campos.size()) {
+      if (!lector.saltar_valor()) return false;
+      continue;
+    }
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if ((vistos & bit) != 0) return lector.fallar("duplicate field `" + clave + "`");
+    vistos |= bit;
+    if (!campos[i].leer(lector, destino)) return false;
+  }
+  if (lector.fallido()) return false;
+  for (std::size_t i = 0; i < campos.size(); ++i) {
+    if (campos[i].presencia == Presencia::requerido && (vistos & (std::uint64_t{1} << i)) == 0) {
+      return lector.fallar("missing field `" + std::string(campos[i].nombre) + "`");
+    }
+  }
+  return true;
+}
+
+bool leer_arreglo(Lector& lector, const Esquema& esquema, void* destino) {
+  const auto& campos = esquema.campos;
+  if (!lector.abrir_arreglo()) return false;
+  std::size_t dados = 0;
+  bool primero = true;
+  while (lector.siguiente_elemento(primero)) {
+    if (dados == campos.size()) return lector.fallar("too many elements, expected " + con_elementos(esquema));
+    if (!campos[dados].leer(lector, destino)) return false;
+    ++dados;
+  }
+  if (lector.fallido()) return false;
+  for (std::size_t i = dados; i < campos.size(); ++i) {
+    if (campos[i].presencia == Presencia::requerido) {
+      return lector.fallar("invalid length " + std::to_string(dados) + ", expected " +
+                           con_elementos(esquema));
+    }
+  }
+  return true;
+}
+
+/// An unsigned integer written exactly as digits, no larger than `maximo`.
+bool leer_sin_signo(Lector& lector, u128& valor, u128 maximo, std::string_view tipo) {
+  Clase clase{};
+  if (!lector.mirar(clase)) return false;
+  if (clase != Clase::numero) return lector.tipo_erroneo(tipo);
+  std::string_view crudo;
+  if (!lector.leer_numero(crudo)) return false;
+  const std::string texto(crudo);
+  if (crudo.find_first_of(".eE") != std::string_view::npos) {
+    return lector.fallar("invalid type: floating point `" + texto + "`, expected " + std::string(tipo));
+  }
+  if (crudo.front() == '-') {
+    return lector.fallar("invalid value: integer `" + texto + "`, expected " + std::string(tipo));
+  }
+  u128 acumulado = 0;
+  for (const char c : crudo) {
+    const auto digito = static_cast<unsigned>(c - '0');
+    if (acumulado > (maximo - digito) / 10) {
+      return lector.fallar("invalid value: integer `" + texto + "`, expected " + std::string(tipo));
+    }
+    acumulado = acumulado * 10 + digito;
+  }
+  valor = acumulado;
+  return true;
+}
+
+}  // namespace
+
+std::string texto_decimal(u128 valor) {
+  std::string texto;
+  do {
+    texto.push_back(static_cast<char>('0' + static_cast<int>(valor % 10)));
+    valor /= 10;
+  } while (valor != 0);
+  return {texto.rbegin(), texto.rend()};
+}
+
+bool leer_esquema(Lector& lector, const Esquema& esquema, void* destino) {
+  Clase clase{};
+  if (!lector.mirar(clase)) return false;
+  if (clase != Clase::objeto && clase != Clase::arreglo) return lector.tipo_erroneo(nombre_struct(esquema));
+  if (!lector.entrar()) return false;
+  const bool leido =
+      clase == Clase::objeto ? leer_objeto(lector, esquema, destino) : leer_arreglo(lector, esquema, destino);
+  lector.salir();
+  return leido;
+}
+
+bool leer(Lector& lector, bool& valor) {
+  Clase clase{};
+  if (!lector.mirar(clase)) return false;
+  if (clase != Clase::verdadero && clase != Clase::falso) return lector.tipo_erroneo("a boolean");
+  return lector.leer_booleano(valor);
+}
+
+bool leer(Lector& lector, std::string& valor) {
+  Clase clase{};
+  if (!lector.mirar(clase)) return false;
+  if (clase != Clase::cadena) return lector.tipo_erroneo("a string");
+  return lector.leer_cadena(valor);
+}
+
+bool leer(Lector& lector, std::uint32_t& valor) {
+  u128 ancho = 0;
+  if (!leer_sin_signo(lector, ancho, std::numeric_limits<std::uint32_t>::max(), "u32")) return false;
+  valor = static_cast<std::uint32_t>(ancho);
+  return true;
+}
+
+bool leer(Lector& lector, std::uint64_t& valor) {
+  u128 ancho = 0;
+  if (!leer_sin_signo(lector, ancho, std::numeric_limits<std::uint64_t>::max(), "u64")) return false;
+  valor = static_cast<std::uint64_t>(ancho);
+  return true;
+}
+
+bool leer(Lector& lector, u128& valor) { return leer_sin_signo(lector, valor, ~u128{0}, "u128"); }
+
+}  // namespace plataforma::json

@@ -1,0 +1,211 @@
+#pragma once
+// Strict reading of records from JSON, declared as tables of fields.
+//
+// A record is read from an object (keys in any order, matched byte for byte
+// after decoding; unknown keys skipped with their value; a key given twice
+// refused) or from an array of its field values in declared order. Each field
+// is required, optional (a std::optional member: absent or null is none) or
+// defaulted (absent keeps the member's default; null is refused). Lists must
+// be arrays and maps objects (a later duplicate key replaces the earlier one).
+// Unsigned numbers are taken from their exact text: no fraction, exponent or
+// sign, and within the member's range. Reading is all or nothing.
+//
+// A record type makes itself readable by a function found by argument-
+// dependent lookup in its own namespace:
+//
+//   const plataforma::json::Registro<Punto>& registro_json(const Punto*) {
+//     static const plataforma::json::Registro<Punto> registro{"Punto", {
+//         requerido<&Punto::x>("x"),
+//         por_defecto<&Punto::etiqueta>("etiqueta"),
+//         opcional<&Punto::nota>("nota")}};
+//     return registro;
+//   }
+//
+// Its name goes into the messages: "struct Punto" for a value of the wrong
+// type, "struct Punto with 3 elements" for an array that ends before a
+// required field.
+
+#include <concepts>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "plataforma/comun/resultado.hpp"
+#include "plataforma/json/lector.hpp"
+
+namespace plataforma::json {
+
+using u128 = unsigned __int128;
+
+/// Plain decimal digits of an unsigned 128-bit value.
+std::string texto_decimal(u128 valor);
+
+enum class Presencia { requerido, opcional, por_defecto };
+
+/// One field of a record, without its record's type.
+struct Campo {
+  std::string_view nombre;
+  Presencia presencia;
+  bool (*leer)(Lector&, void*);
+};
+
+/// The untyped table of a record.
+struct Esquema {
+  std::string nombre;
+  std::vector<Campo> campos;
+};
+
+/// Reads one record of the table `esquema` into `destino` (a value of the
+/// table's record type, holding its defaults).
+bool leer_esquema(Lector& lector, const Esquema& esquema, void* destino);
+
+/// A field of the record type T.
+template <class T>
+struct CampoDe {
+  Campo campo;
+};
+
+template <class T>
+class Registro {
+ public:
+  Registro(std::string_view nombre, std::initializer_list<CampoDe<T>> campos) {
+    esquema_.nombre = nombre;
+    for (const auto& c : campos) esquema_.campos.push_back(c.campo);
+  }
+  [[nodiscard]] const Esquema& esquema() const { return esquema_; }
+
+ private:
+  Esquema esquema_;
+};
+
+// Values.
+bool leer(Lector& lector, bool& valor);
+bool leer(Lector& lector, std::string& valor);
+bool leer(Lector& lector, std::uint32_t& valor);
+bool leer(Lector& lector, std::uint64_t& valor);
+bool leer(Lector& lector, u128& valor);
+
+template <class T>
+bool leer(Lector& lector, std::optional<T>& valor) {
+  Clase clase{};
+  if (!lector.mirar(clase)) return false;
+  if (clase == Clase::nulo) {
+    valor.reset();
+    return lector.leer_nulo();
+  }
+  return leer(lector, valor.emplace());
+}
+
+template <class T>
+bool leer(Lector& lector, std::vector<T>& lista) {
+  Clase clase{};
+  if (!lector.mirar(clase)) return false;
+  if (clase != Clase::arreglo) return lector.tipo_erroneo("an array");
+  if (!lector.entrar() || !lector.abrir_arreglo()) return false;
+  bool primero = true;
+  while (lector.siguiente_elemento(primero)) {
+    if (!leer(lector, lista.emplace_back())) return false;
+  }
+  lector.salir();
+  return !lector.fallido();
+}
+
+template <class M>
+concept Mapa = requires {
+  typename M::key_type;
+  typename M::mapped_type;
+}
+&&std::same_as<typename M::key_type, std::string>;
+
+template <Mapa M>
+bool leer(Lector& lector, M& mapa) {
+  Clase clase{};
+  if (!lector.mirar(clase)) return false;
+  if (clase != Clase::objeto) return lector.tipo_erroneo("a map");
+  if (!lector.entrar() || !lector.abrir_objeto()) return false;
+  bool primero = true;
+  std::string clave;
+  while (lector.siguiente_clave(primero, clave)) {
+    typename M::mapped_type valor{};
+    if (!leer(lector, valor)) return false;
+    mapa.insert_or_assign(clave, std::move(valor));
+  }
+  lector.salir();
+  return !lector.fallido();
+}
+
+template <class T>
+concept ConRegistro = requires(const T* p) {
+  { registro_json(p).esquema() } -> std::same_as<const Esquema&>;
+};
+
+template <ConRegistro T>
+bool leer(Lector& lector, T& valor) {
+  return leer_esquema(lector, registro_json(static_cast<const T*>(&valor)).esquema(), &valor);
+}
+
+// Fields.
+template <auto Miembro>
+struct MiembroDe;
+template <class C, class M, M C::*Puntero>
+struct MiembroDe<Puntero> {
+  using Clase = C;
+  using Tipo = M;
+};
+
+template <auto Miembro, auto Lectura>
+bool leer_miembro(Lector& lector, void* destino) {
+  using C = typename MiembroDe<Miembro>::Clase;
+  auto& miembro = static_cast<C*>(destino)->*Miembro;
+  if constexpr (std::is_null_pointer_v<decltype(Lectura)>) {
+    return leer(lector, miembro);
+  } else {
+    return Lectura(lector, miembro);
+  }
+}
+
+template <class T>
+inline constexpr bool es_opcional = false;
+template <class T>
+inline constexpr bool es_opcional<std::optional<T>> = true;
+
+// Each field is read by the reader of its member's type, or by `Lectura`, a
+// function bool(Lector&, Tipo&) of the caller's, when one is given.
+
+/// A field that must be given.
+template <auto Miembro, auto Lectura = nullptr>
+CampoDe<typename MiembroDe<Miembro>::Clase> requerido(std::string_view nombre) {
+  return {{nombre, Presencia::requerido, &leer_miembro<Miembro, Lectura>}};
+}
+
+/// A field that keeps the member's default when absent; null is refused.
+template <auto Miembro, auto Lectura = nullptr>
+CampoDe<typename MiembroDe<Miembro>::Clase> por_defecto(std::string_view nombre) {
+  static_assert(!es_opcional<typename MiembroDe<Miembro>::Tipo>, "an optional member is read by opcional");
+  return {{nombre, Presencia::por_defecto, &leer_miembro<Miembro, Lectura>}};
+}
+
+/// A std::optional field: absent or null is none.
+template <auto Miembro, auto Lectura = nullptr>
+CampoDe<typename MiembroDe<Miembro>::Clase> opcional(std::string_view nombre) {
+  static_assert(es_opcional<typename MiembroDe<Miembro>::Tipo>, "opcional needs a std::optional member");
+  return {{nombre, Presencia::opcional, &leer_miembro<Miembro, Lectura>}};
+}
+
+/// A whole document: one value of type T, then only white space.
+template <class T>
+Resultado<T> leer_documento(std::string_view texto) {
+  T valor{};
+  Lector lector(texto);
+  if (!leer(lector, valor) || !lector.terminar()) {
+    if (!lector.fallido()) lector.fallar("invalid document");
+    return fallo(lector.error());
+  }
+  return valor;
+}
+
+}  // namespace plataforma::json
