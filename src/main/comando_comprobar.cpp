@@ -1,0 +1,109 @@
+// The command "comprobar": fetches the update manifest, compares the game
+// folder with it, looks for a newer launcher, and stores and answers the plan.
+
+#include <exception>
+#include <optional>
+
+#include "main/ajustes.hpp"
+#include "main/comandos.hpp"
+#include "main/documento_remoto.hpp"
+#include "main/version.hpp"
+#include "main/version_remota.hpp"
+#include "manifiesto/comparar_ficheros.hpp"
+#include "manifiesto/json_registros.hpp"
+
+// GCC 12 takes the coroutine frame's own operator new/delete pair for a
+// mismatch in this file's tasks (a false positive).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+namespace varnok {
+
+namespace {
+
+using plataforma::fallo;
+using plataforma::Resultado;
+
+std::string sin_conexion(const std::string& causa) {
+  return "sin conexion con el servidor de actualizaciones (" + causa + ")";
+}
+
+// The whole manifest document, or the sentence of what kept it away.
+Resultado<std::string> pedir_manifiesto(const plataforma::ClienteHttp& cliente,
+                                        const std::string& direccion) {
+  std::string cuerpo;
+  std::optional<long> estado_malo;
+  plataforma::Receptor receptor;
+  receptor.al_estado = [&](long estado) {
+    if (estado >= 400 && estado <= 599) {
+      estado_malo = estado;
+      return false;
+    }
+    return true;
+  };
+  receptor.al_recibir = [&](std::string_view bloque) {
+    cuerpo.append(bloque);
+    return true;
+  };
+  const auto fin = cliente.obtener(direccion, con_no_cache({}), receptor);
+  if (!estado_malo && fin.ok() && fin->estado >= 400 && fin->estado <= 599) estado_malo = fin->estado;
+  if (estado_malo) {
+    return fallo("el servidor de actualizaciones no responde bien (" +
+                 plataforma::texto_estado(*estado_malo) + ")");
+  }
+  if (!fin.ok()) return fallo(sin_conexion(fin.error()));
+  return cuerpo;
+}
+
+// The comparison on the blocking pool, with its own copies; a task that
+// breaks off gives the runtime's own text.
+plataforma::Tarea<Resultado<Plan>> comparar_en_bloqueo(plataforma::Runtime& runtime,
+                                                       std::filesystem::path carpeta, Manifiesto manifiesto,
+                                                       bool hd, bool verificar) {
+  std::string roto;
+  try {
+    co_return co_await plataforma::en_bloqueo(
+        runtime, [carpeta = std::move(carpeta), manifiesto = std::move(manifiesto), hd, verificar] {
+          return comparar_ficheros(carpeta, manifiesto, hd, verificar);
+        });
+  } catch (const std::exception& e) {
+    roto = e.what();
+  }
+  co_return fallo(roto);
+}
+
+}  // namespace
+
+plataforma::Tarea<ResultadoComando> comprobar(plataforma::Aplicacion& app, Estado& estado, bool verificar) {
+  auto& runtime = app.runtime();
+  const std::string direccion = estado.servidor + "launcher-manifiesto.json";
+  const auto documento =
+      co_await plataforma::en_bloqueo(runtime, [&] { return pedir_manifiesto(*estado.cliente, direccion); });
+  if (!documento.ok()) co_return fallo(documento.error());
+
+  auto leido = leer_manifiesto(quitar_bom(documento.valor()));
+  if (!leido.ok()) co_return fallo("el manifiesto del servidor no es valido (" + leido.error() + ")");
+  Manifiesto manifiesto = std::move(leido).valor();
+
+  const bool hd = cargar_ajustes().hd;
+
+  auto comparado = co_await comparar_en_bloqueo(runtime, estado.carpeta, manifiesto, hd, verificar);
+  if (!comparado.ok()) co_return fallo(comparado.error());
+  Plan plan = std::move(comparado).valor();
+
+  const Plataforma plataforma = plataforma_windows(manifiesto);
+  if (plataforma.launcher && version_mas_nueva(plataforma.launcher->version, VERSION_LAUNCHER)) {
+    plan.launcher_nuevo = plataforma.launcher->version;
+  }
+
+  if (!manifiesto.plataformas.empty() && !manifiesto.plataformas.contains("windows")) {
+    co_return fallo("el servidor todavia no publica el cliente para windows");
+  }
+
+  estado.manifiesto.poner(std::move(manifiesto));
+  estado.plan.poner(plan);
+  co_return nlohmann::json(a_json(plan));
+}
+
+}  // namespace varnok
