@@ -1,0 +1,120 @@
+#include "main/ajustes.hpp"
+
+#include <cerrno>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+#include "plataforma/comun/fichero.hpp"
+#include "plataforma/json/registro.hpp"
+#include "plataforma/sistema/sistema.hpp"
+
+namespace varnok {
+
+namespace fs = std::filesystem;
+namespace pj = plataforma::json;
+
+const pj::Registro<Ajustes>& registro_json(const Ajustes*) {
+  // Every field keeps its default when absent; only `carpeta` takes null.
+  static const pj::Registro<Ajustes> registro{
+      "Ajustes",
+      {
+          pj::por_defecto<&Ajustes::hd>("hd"),
+          pj::por_defecto<&Ajustes::motor>("motor"),
+          pj::por_defecto<&Ajustes::idioma>("idioma"),
+          pj::por_defecto<&Ajustes::cerrar_al_jugar>("cerrar_al_jugar"),
+          pj::por_defecto<&Ajustes::noticia_vista>("noticia_vista"),
+          pj::opcional<&Ajustes::carpeta>("carpeta"),
+      }};
+  return registro;
+}
+
+namespace {
+
+nlohmann::ordered_json a_json(const Ajustes& ajustes) {
+  nlohmann::ordered_json json;
+  json["hd"] = ajustes.hd;
+  json["motor"] = ajustes.motor;
+  json["idioma"] = ajustes.idioma;
+  json["cerrar_al_jugar"] = ajustes.cerrar_al_jugar;
+  json["noticia_vista"] = ajustes.noticia_vista;
+  json["carpeta"] = ajustes.carpeta ? nlohmann::ordered_json(*ajustes.carpeta) : nullptr;
+  return json;
+}
+
+plataforma::Error no_guardado(const std::string& causa) {
+  return plataforma::fallo("no se pudieron guardar los ajustes: " + causa);
+}
+
+/// The system's text for the last failed file operation.
+std::string causa_sistema() {
+  const int codigo = errno;
+  return codigo != 0 ? std::generic_category().message(codigo) : "error de escritura";
+}
+
+}  // namespace
+
+Ajustes ajustes_por_defecto() { return Ajustes{}; }
+
+fs::path carpeta_datos() {
+  const auto base = plataforma::variable_entorno("APPDATA");
+  return fs::path(base ? *base : std::string(".")) / "Varnok";
+}
+
+fs::path ruta_ajustes() { return carpeta_datos() / "launcher.json"; }
+
+plataforma::Resultado<Ajustes> leer_ajustes(std::string_view texto) {
+  return pj::leer_documento<Ajustes>(texto);
+}
+
+Ajustes cargar_ajustes() {
+  const auto texto = plataforma::leer_fichero(ruta_ajustes());
+  if (!texto || !plataforma::es_utf8(*texto)) return ajustes_por_defecto();
+  auto ajustes = leer_ajustes(*texto);
+  if (!ajustes) return ajustes_por_defecto();
+  return std::move(ajustes).valor();
+}
+
+std::string ajustes_indentados(const Ajustes& ajustes) {
+  return a_json(ajustes).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string ajustes_compactos(const Ajustes& ajustes) {
+  return a_json(ajustes).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+plataforma::Resultado<void> escribir_ajustes(const Ajustes& ajustes) {
+  const fs::path ruta = ruta_ajustes();
+  std::error_code ec;
+  fs::create_directories(ruta.parent_path(), ec);
+  if (ec) return no_guardado(ec.message());
+  const std::string texto = ajustes_indentados(ajustes);
+
+  // Written beside the file and renamed over it, so that a write cut short
+  // never leaves a torn settings file behind.
+  fs::path temporal = ruta;
+  temporal += ".tmp" + std::to_string(plataforma::id_proceso());
+  {
+    errno = 0;
+    std::ofstream salida(temporal, std::ios::binary | std::ios::trunc);
+    if (!salida) {
+      return no_guardado(causa_sistema());
+    }
+    salida.write(texto.data(), static_cast<std::streamsize>(texto.size()));
+    salida.close();
+    if (!salida) {
+      const auto causa = causa_sistema();
+      fs::remove(temporal, ec);
+      return no_guardado(causa);
+    }
+  }
+  fs::rename(temporal, ruta, ec);
+  if (ec) {
+    const auto causa = ec.message();
+    fs::remove(temporal, ec);
+    return no_guardado(causa);
+  }
+  return {};
+}
+
+}  // namespace varnok
