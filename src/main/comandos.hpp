@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 
 #include "main/ajustes.hpp"
 #include "main/estado.hpp"
@@ -14,7 +15,17 @@
 
 namespace varnok {
 
-using ResultadoComando = plataforma::Resultado<nlohmann::json>;
+/// A command's answer: a JSON value whose keys keep their insertion order, or
+/// the command's error sentence. A plain nlohmann::json converts as it is.
+class ResultadoComando : public plataforma::Resultado<nlohmann::ordered_json> {
+ public:
+  ResultadoComando(nlohmann::ordered_json valor)  // NOLINT(google-explicit-constructor)
+      : Resultado(std::move(valor)) {}
+  ResultadoComando(const nlohmann::json& valor)  // NOLINT(google-explicit-constructor)
+      : Resultado(nlohmann::ordered_json(valor)) {}
+  ResultadoComando(plataforma::Error error)  // NOLINT(google-explicit-constructor)
+      : Resultado(std::move(error)) {}
+};
 
 // Short commands.
 ResultadoComando inicio(const Estado& estado);

@@ -18,11 +18,12 @@ class Runtime;
 
 /// The reply channel of one call: answered exactly once, with a JSON value or
 /// an error text. It may be answered from any thread; the shell delivers the
-/// answer to the page on its main thread.
+/// answer to the page on its main thread. The value keeps its keys in the
+/// order they were inserted, so records reach the page in their declared order.
 class Respuesta {
  public:
   virtual ~Respuesta() = default;
-  virtual void responder(nlohmann::json valor) = 0;
+  virtual void responder(nlohmann::ordered_json valor) = 0;
   virtual void rechazar(std::string texto) = 0;
 };
 

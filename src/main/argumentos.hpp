@@ -1,0 +1,36 @@
+#pragma once
+// Reading a call's arguments by key and type. A failure is the shell's own
+// text, naming the command and the key.
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "main/ajustes.hpp"
+#include "main/estado.hpp"
+#include "plataforma/comun/resultado.hpp"
+
+namespace varnok {
+
+class LectorArgumentos {
+ public:
+  /// `argumentos` must outlive the reader.
+  LectorArgumentos(std::string_view comando, const nlohmann::json& argumentos)
+      : comando_(comando), argumentos_(argumentos) {}
+
+  /// The application state the shell holds; null means none was handed to it.
+  plataforma::Resultado<Estado*> estado(Estado* estado) const;
+  plataforma::Resultado<std::string> texto(std::string_view clave) const;
+  plataforma::Resultado<bool> booleano(std::string_view clave) const;
+  /// Read by the settings record's own rules; the error carries the reader's reason.
+  plataforma::Resultado<Ajustes> ajustes(std::string_view clave) const;
+
+ private:
+  plataforma::Resultado<const nlohmann::json*> buscar(std::string_view clave) const;
+  plataforma::Error error(std::string_view clave, std::string_view motivo) const;
+
+  std::string comando_;
+  const nlohmann::json& argumentos_;
+};
+
+}  // namespace varnok
