@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "manifiesto/json_registros.hpp"
+#include "manifiesto/registros.hpp"
+
+namespace varnok {
+namespace {
+
+const std::string kSha(64, 'f');
+
+/// A manifest around the given members (object form).
+std::string manifiesto(const std::string& resto) {
+  return R"({"formato":1,"version":42,"exe":"Varnok.exe")" + (resto.empty() ? "" : "," + resto) +
+         R"(,"archivos":[]})";
+}
+
+std::string archivos(const std::string& lista) {
+  return R"({"formato":1,"version":42,"exe":"Varnok.exe","archivos":[)" + lista + "]}";
+}
+
+std::string anidado(std::size_t niveles) {
+  std::string texto;
+  for (std::size_t i = 0; i < niveles; ++i) texto += i % 3 == 0 ? "{\"k\":" : "[";
+  texto += "\"}]\"";
+  for (std::size_t i = niveles; i-- > 0;) texto += i % 3 == 0 ? "}" : "]";
+  return texto;
+}
+
+TEST(LeerManifiesto, UnDocumentoCompleto) {
+  const std::string texto = R"({
+    "formato": 3, "version": 18446744073709551615, "exe": "bin/Varnok.exe", "exe_dx": "bin/VarnokDX.exe",
+    "archivos": [
+      {"ruta": "bin/a.otpkg", "tam": 18446744073709551615, "sha256": ")" +
+                            kSha + R"(", "grupo": "hd", "extraer": true},
+      ["bin/b.otpkg", 0, "AB"]
+    ],
+    "launcher": {"version": "1.2.0", "ruta": "launcher/VarnokLauncher.exe", "tam": 5, "sha256": "cd"},
+    "plataformas": {"windows": ["w.exe", null, ["2.0", "l.exe", 6, "ef"]], "linux": {"exe": "x"}}
+  })";
+  const auto leido = leer_manifiesto(texto);
+  ASSERT_TRUE(leido.ok()) << leido.error();
+  Manifiesto esperado;
+  esperado.formato = 3;
+  esperado.version = 18446744073709551615U;
+  esperado.exe = "bin/Varnok.exe";
+  esperado.exe_dx = "bin/VarnokDX.exe";
+  esperado.archivos = {{"bin/a.otpkg", 18446744073709551615U, kSha, "hd", true}, {"bin/b.otpkg", 0, "AB"}};
+  esperado.launcher = InfoLauncher{"1.2.0", "launcher/VarnokLauncher.exe", 5, "cd"};
+  esperado.plataformas["windows"] = {"w.exe", std::nullopt, InfoLauncher{"2.0", "l.exe", 6, "ef"}};
+  esperado.plataformas["linux"] = {"x", std::nullopt, std::nullopt};
+  EXPECT_EQ(*leido, esperado);
+}
+
+TEST(LeerManifiesto, CasosAceptados) {
+  struct Caso {
+    const char* nombre;
+    std::string texto;
+    void (*comprobar)(const Manifiesto&);
+  };
+  const std::vector<Caso> casos = {
+      {"sin plataformas", manifiesto(""),
+       [](const Manifiesto& m) {
+         EXPECT_TRUE(m.plataformas.empty());
+         EXPECT_FALSE(m.exe_dx);
+         EXPECT_FALSE(m.launcher);
+       }},
+      {"exe_dx y launcher nulos", manifiesto(R"("exe_dx":null,"launcher":null)"),
+       [](const Manifiesto& m) {
+         EXPECT_FALSE(m.exe_dx);
+         EXPECT_FALSE(m.launcher);
+       }},
+      {"lista de cinco elementos", R"([4294967295,7,"v.exe","dx.exe",[]])",
+       [](const Manifiesto& m) {
+         EXPECT_EQ(m.formato, 4294967295U);
+         EXPECT_EQ(m.exe_dx, "dx.exe");
+         EXPECT_FALSE(m.launcher);
+         EXPECT_TRUE(m.plataformas.empty());
+       }},
+      {"lista de siete elementos", R"([1,7,"v.exe",null,[],null,{"windows":["w"]}])",
+       [](const Manifiesto& m) { EXPECT_EQ(m.plataformas.at("windows").exe, "w"); }},
+      {"archivo de tres elementos", archivos(R"(["a",1,"s"])"),
+       [](const Manifiesto& m) {
+         ASSERT_EQ(m.archivos.size(), 1U);
+         EXPECT_EQ(m.archivos[0].grupo, "base");
+         EXPECT_FALSE(m.archivos[0].extraer);
+       }},
+      {"archivo sin grupo", archivos(R"({"sha256":"s","tam":1,"ruta":"a","extraer":true})"),
+       [](const Manifiesto& m) {
+         EXPECT_EQ(m.archivos.at(0).grupo, "base");
+         EXPECT_TRUE(m.archivos.at(0).extraer);
+       }},
+      {"plataforma de un elemento", manifiesto(R"("plataformas":{"windows":["w.exe"]})"),
+       [](const Manifiesto& m) {
+         EXPECT_EQ(m.plataformas.at("windows"), (Plataforma{"w.exe", std::nullopt, std::nullopt}));
+       }},
+      {"windows dos veces", manifiesto(R"("plataformas":{"windows":{"exe":"1"},"windows":{"exe":"2"}})"),
+       [](const Manifiesto& m) {
+         EXPECT_EQ(m.plataformas.size(), 1U);
+         EXPECT_EQ(m.plataformas.at("windows").exe, "2");
+       }},
+      {"claves desconocidas muy anidadas",
+       R"({"x":)" + anidado(700) + R"(,"formato":1,"version":2,"exe":"e","archivos":[{"y":)" + anidado(300) +
+           R"(,"ruta":"a","tam":1,"sha256":"s","z":-1.5e-3}],"plataformas":{"windows":{"exe":"w","q":)" +
+           anidado(400) + "}}}",
+       [](const Manifiesto& m) {
+         EXPECT_EQ(m.archivos.size(), 1U);
+         EXPECT_EQ(m.plataformas.at("windows").exe, "w");
+       }},
+      {"clave desconocida de cualquier tipo", manifiesto(R"("a":"t","b":1e999,"c":true,"d":null,"e":{})"),
+       [](const Manifiesto& m) { EXPECT_EQ(m.exe, "Varnok.exe"); }},
+      {"blancos detras", manifiesto("") + " \r\n\t ", [](const Manifiesto& m) { EXPECT_EQ(m.version, 42U); }},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    const auto leido = leer_manifiesto(caso.texto);
+    ASSERT_TRUE(leido.ok()) << leido.error();
+    caso.comprobar(*leido);
+  }
+}
+
+TEST(LeerManifiesto, CasosRechazados) {
+  struct Caso {
+    std::string texto;
+    std::string fragmento;
+  };
+  const std::vector<Caso> casos = {
+      {"7", "expected struct Manifiesto at"},
+      {"null", "expected struct Manifiesto at"},
+      {R"([1,2,"e",null])", "invalid length 4, expected struct Manifiesto with 7 elements"},
+      {R"([1,2,"e",null,[],null,{},0])", "struct Manifiesto"},
+      {manifiesto(R"("plataformas":null)"), "invalid type: null"},
+      {manifiesto(R"("plataformas":[])"), "invalid type: array"},
+      {manifiesto(R"("exe_dx":null,"exe_dx":"d.exe")"), "duplicate field `exe_dx`"},
+      {manifiesto(R"("launcher":null,"launcher":null)"), "duplicate field `launcher`"},
+      {R"({"formato":1,"version":42,"exe":"e"})", "missing field `archivos`"},
+      {R"({"formato":1,"version":42,"exe":"e","archivos":null})", "invalid type: null"},
+      {R"({"formato":1,"version":42,"archivos":[],"exe":null})", "invalid type: null, expected a string"},
+      {archivos(R"(["a",1])"), "invalid length 2, expected struct Archivo with 5 elements"},
+      {archivos(R"(["a",1,"s","base",false,null])"), "struct Archivo"},
+      {archivos(R"({"Ruta":"a","tam":1,"sha256":"s"})"), "missing field `ruta`"},
+      {archivos(R"({"ruta":"a","tam":1,"sha256":"s","grupo":null})"), "invalid type: null"},
+      {archivos(R"({"ruta":"a","tam":1,"sha256":"s","extraer":null})"), "invalid type: null"},
+      {archivos(R"({"ruta":"a","tam":1,"sha256":"s","extraer":0})"), "expected a boolean"},
+      {archivos(R"("a")"), "expected struct Archivo at"},
+      {archivos(R"({"ruta":"a","tam":1,"sha256":"s","ruta":"a"})"), "duplicate field `ruta`"},
+      {manifiesto(R"("plataformas":{"windows":[]})"),
+       "invalid length 0, expected struct Plataforma with 3 elements"},
+      {manifiesto(R"("plataformas":{"windows":"w.exe"})"), "expected struct Plataforma at"},
+      {manifiesto(R"("launcher":{"version":"1","ruta":"r","sha256":"s"})"), "missing field `tam`"},
+      {manifiesto(R"("launcher":["1","r",3])"),
+       "invalid length 3, expected struct InfoLauncher with 4 elements"},
+      {manifiesto(R"("launcher":1.5)"), "expected struct InfoLauncher at"},
+      {manifiesto(R"("plataformas":{"windows":{"exe":"w","launcher":true}})"),
+       "expected struct InfoLauncher at"},
+      {manifiesto("") + " {}", "trailing characters"},
+      {manifiesto("") + " x", "trailing characters"},
+      {"\xEF\xBB\xBF" + manifiesto(""), "expected value"},
+  };
+  for (const auto& caso : casos) {
+    const auto leido = leer_manifiesto(caso.texto);
+    ASSERT_FALSE(leido.ok()) << caso.texto;
+    EXPECT_NE(leido.error().find(caso.fragmento), std::string::npos)
+        << caso.texto << "\n -> " << leido.error();
+  }
+}
+
+TEST(LeerManifiesto, LimitesDeLosNumeros) {
+  struct Caso {
+    std::string texto;
+    bool aceptado;
+  };
+  auto tam = [](const std::string& n) { return archivos(R"({"ruta":"a","sha256":"s","tam":)" + n + "}"); };
+  auto formato = [](const std::string& n) {
+    return R"({"formato":)" + n + R"(,"version":1,"exe":"e","archivos":[]})";
+  };
+  const std::vector<Caso> casos = {
+      {tam("18446744073709551615"), true},
+      {tam("18446744073709551616"), false},
+      {tam("-1"), false},
+      {tam("-0"), false},
+      {tam("1.5"), false},
+      {tam("1.0"), false},
+      {tam("1e3"), false},
+      {tam("\"1\""), false},
+      {tam("0"), true},
+      {formato("4294967295"), true},
+      {formato("4294967296"), false},
+      {formato("-0"), false},
+  };
+  for (const auto& caso : casos) EXPECT_EQ(leer_manifiesto(caso.texto).ok(), caso.aceptado) << caso.texto;
+}
+
+TEST(LeerCache, MensajesConElNombreDelRegistro) {
+  struct Caso {
+    std::string texto;
+    std::string fragmento;
+  };
+  const std::vector<Caso> casos = {
+      {"[]", "invalid length 0, expected struct Cache with 1 element at"},
+      {"5", "expected struct Cache at"},
+      {"{}", "missing field `ficheros`"},
+      {R"({"ficheros":{},"ficheros":{}})", "duplicate field `ficheros`"},
+      {R"({"ficheros":{"a":[1,2]}})", "invalid length 2, expected struct EntradaCache with 3 elements"},
+      {R"({"ficheros":{"a":"x"}})", "expected struct EntradaCache at"},
+      {R"({"ficheros":{"a":{"tam":1,"sha256":"s"}}})", "missing field `fecha`"},
+      {R"({"ficheros":{"a":{"tam":1,"fecha":-2,"sha256":"s"}}})", "expected u128"},
+  };
+  for (const auto& caso : casos) {
+    const auto leido = leer_cache(caso.texto);
+    ASSERT_FALSE(leido.ok()) << caso.texto;
+    EXPECT_NE(leido.error().find(caso.fragmento), std::string::npos)
+        << caso.texto << "\n -> " << leido.error();
+  }
+}
+
+TEST(EscribirCache, LoEscritoSeLeeIgual) {
+  Cache cache;
+  cache.ficheros["bin/a"] = {1, (u128{1} << 100U) + 3, kSha};
+  cache.ficheros["bin/A"] = {18446744073709551615U, 0, "NO-HEX"};
+  cache.ficheros["\"\\\x01\xC3\xB1"] = {0, ~u128{0}, ""};
+  const std::string texto = escribir_cache(cache);
+  const auto leido = leer_cache(texto);
+  ASSERT_TRUE(leido.ok()) << leido.error();
+  EXPECT_EQ(*leido, cache);
+  EXPECT_NE(texto.find(R"("fecha":1267650600228229401496703205379,)"), std::string::npos) << texto;
+  EXPECT_EQ(escribir_cache(Cache{}), R"({"ficheros":{}})");
+}
+
+TEST(AJson, ArchivoConSusCincoClavesEnOrden) {
+  EXPECT_EQ(
+      a_json(Archivo{"bin/ñ \"x\".otpkg", 18446744073709551615U, "AB", "hd", true}).dump(),
+      R"({"ruta":"bin/ñ \"x\".otpkg","tam":18446744073709551615,"sha256":"AB","grupo":"hd","extraer":true})");
+  EXPECT_EQ(a_json(Archivo{"a", 0, "s"}).dump(),
+            R"({"ruta":"a","tam":0,"sha256":"s","grupo":"base","extraer":false})");
+}
+
+TEST(AJson, PlanConSusSieteClavesEnOrden) {
+  Plan plan;
+  EXPECT_EQ(a_json(plan).dump(),
+            R"({"version_remota":0,"pendientes":[],"total":0,"sobrantes":[],"launcher_nuevo":null,)"
+            R"("hay_dx":false,"tam_hd":0})");
+  plan.version_remota = 9;
+  plan.pendientes = {{"a", 1, "s"}, {"b", 2, "t", "hd", true}};
+  plan.total = 3;
+  plan.sobrantes = {"bin/X.OTPKG", "bin/\xEF\xBF\xBD.otpkg"};
+  plan.launcher_nuevo = "1.2.0";
+  plan.hay_dx = true;
+  plan.tam_hd = 18446744073709551615U;
+  EXPECT_EQ(
+      a_json(plan).dump(),
+      R"({"version_remota":9,"pendientes":[{"ruta":"a","tam":1,"sha256":"s","grupo":"base","extraer":false},)"
+      R"({"ruta":"b","tam":2,"sha256":"t","grupo":"hd","extraer":true}],"total":3,)"
+      R"("sobrantes":["bin/X.OTPKG","bin/�.otpkg"],"launcher_nuevo":"1.2.0","hay_dx":true,)"
+      R"("tam_hd":18446744073709551615})");
+}
+
+TEST(PlataformaWindows, EntradaWindowsOLosCamposDelManifiesto) {
+  Manifiesto m;
+  m.exe = "propio.exe";
+  m.exe_dx = "propio_dx.exe";
+  m.launcher = InfoLauncher{"1", "r", 1, "s"};
+  EXPECT_EQ(plataforma_windows(m), (Plataforma{"propio.exe", "propio_dx.exe", m.launcher}));
+  m.plataformas["Windows"] = {"mayusculas.exe", std::nullopt, std::nullopt};
+  EXPECT_EQ(plataforma_windows(m).exe, "propio.exe");
+  m.plataformas["windows"] = {"w.exe", std::nullopt, std::nullopt};
+  EXPECT_EQ(plataforma_windows(m), (Plataforma{"w.exe", std::nullopt, std::nullopt}));
+}
+
+}  // namespace
+}  // namespace varnok
