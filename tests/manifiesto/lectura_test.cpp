@@ -29,6 +29,21 @@ std::string anidado(std::size_t niveles) {
   return texto;
 }
 
+struct Rechazo {
+  std::string texto;
+  std::string fragmento;  // a piece the reader's message must hold
+};
+
+template <class Leer>
+void comprobar_rechazos(const std::vector<Rechazo>& casos, Leer leer) {
+  for (const auto& caso : casos) {
+    const auto leido = leer(caso.texto);
+    ASSERT_FALSE(leido.ok()) << caso.texto;
+    EXPECT_NE(leido.error().find(caso.fragmento), std::string::npos)
+        << caso.texto << "\n -> " << leido.error();
+  }
+}
+
 TEST(LeerManifiesto, UnDocumentoCompleto) {
   const std::string texto = R"({
     "formato": 3, "version": 18446744073709551615, "exe": "bin/Varnok.exe", "exe_dx": "bin/VarnokDX.exe",
@@ -122,11 +137,7 @@ TEST(LeerManifiesto, CasosAceptados) {
 }
 
 TEST(LeerManifiesto, CasosRechazados) {
-  struct Caso {
-    std::string texto;
-    std::string fragmento;
-  };
-  const std::vector<Caso> casos = {
+  const std::vector<Rechazo> casos = {
       {"7", "expected struct Manifiesto at"},
       {"null", "expected struct Manifiesto at"},
       {R"([1,2,"e",null])", "invalid length 4, expected struct Manifiesto with 7 elements"},
@@ -159,12 +170,7 @@ TEST(LeerManifiesto, CasosRechazados) {
       {manifiesto("") + " x", "trailing characters"},
       {"\xEF\xBB\xBF" + manifiesto(""), "expected value"},
   };
-  for (const auto& caso : casos) {
-    const auto leido = leer_manifiesto(caso.texto);
-    ASSERT_FALSE(leido.ok()) << caso.texto;
-    EXPECT_NE(leido.error().find(caso.fragmento), std::string::npos)
-        << caso.texto << "\n -> " << leido.error();
-  }
+  comprobar_rechazos(casos, [](std::string_view t) { return leer_manifiesto(t); });
 }
 
 TEST(LeerManifiesto, LimitesDeLosNumeros) {
@@ -194,11 +200,7 @@ TEST(LeerManifiesto, LimitesDeLosNumeros) {
 }
 
 TEST(LeerCache, MensajesConElNombreDelRegistro) {
-  struct Caso {
-    std::string texto;
-    std::string fragmento;
-  };
-  const std::vector<Caso> casos = {
+  const std::vector<Rechazo> casos = {
       {"[]", "invalid length 0, expected struct Cache with 1 element at"},
       {"5", "expected struct Cache at"},
       {"{}", "missing field `ficheros`"},
@@ -208,12 +210,7 @@ TEST(LeerCache, MensajesConElNombreDelRegistro) {
       {R"({"ficheros":{"a":{"tam":1,"sha256":"s"}}})", "missing field `fecha`"},
       {R"({"ficheros":{"a":{"tam":1,"fecha":-2,"sha256":"s"}}})", "expected u128"},
   };
-  for (const auto& caso : casos) {
-    const auto leido = leer_cache(caso.texto);
-    ASSERT_FALSE(leido.ok()) << caso.texto;
-    EXPECT_NE(leido.error().find(caso.fragmento), std::string::npos)
-        << caso.texto << "\n -> " << leido.error();
-  }
+  comprobar_rechazos(casos, [](std::string_view t) { return leer_cache(t); });
 }
 
 TEST(EscribirCache, LoEscritoSeLeeIgual) {
