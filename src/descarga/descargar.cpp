@@ -128,8 +128,9 @@ std::string texto_de_excepcion(std::exception_ptr excepcion) {
 
 plataforma::Tarea<Resultado<std::string>> tarea_sha256_fichero(plataforma::Runtime& runtime,
                                                                std::filesystem::path parcial) {
-  co_return co_await plataforma::en_bloqueo(runtime,
-                                            [ruta = std::move(parcial)] { return sha256_fichero(ruta); });
+  auto resumir = [ruta = std::move(parcial)] { return sha256_fichero(ruta); };
+  auto resumen = co_await plataforma::en_bloqueo(runtime, std::move(resumir));
+  co_return resumen;
 }
 
 plataforma::Tarea<Resultado<void>> intentar_descarga(plataforma::Runtime& runtime,

@@ -48,25 +48,33 @@ class Runtime {
   asio::thread_pool bloqueo_;
 };
 
+namespace detalle {
+// The blocking work as a task of its own, holding `f` in its frame. The
+// result travels in an optional: its type need not be default-constructible.
+template <class R, class F>
+Tarea<std::optional<R>> correr(F f) {
+  co_return std::optional<R>(f());
+}
+template <class F>
+Tarea<void> correr_sin_valor(F f) {
+  f();
+  co_return;
+}
+}  // namespace detalle
+
 /// Runs `f` on the blocking pool and resumes the awaiting task with its result
 /// once it returns. An exception thrown by `f` is rethrown in the task.
+// The work is built as a named task before it is awaited: GCC 12 destroys a
+// capturing lambda written inside a co_await expression twice.
 template <class F>
 auto en_bloqueo(Runtime& runtime, F f) -> Tarea<std::invoke_result_t<F&>> {
   using R = std::invoke_result_t<F&>;
   if constexpr (std::is_void_v<R>) {
-    co_await asio::co_spawn(
-        runtime.bloqueo(),
-        [g = std::move(f)]() mutable -> Tarea<void> {
-          g();
-          co_return;
-        },
-        asio::use_awaitable);
+    auto trabajo = detalle::correr_sin_valor(std::move(f));
+    co_await asio::co_spawn(runtime.bloqueo(), std::move(trabajo), asio::use_awaitable);
   } else {
-    // Carried in an optional: the result type need not be default-constructible.
-    auto hecho = co_await asio::co_spawn(
-        runtime.bloqueo(),
-        [g = std::move(f)]() mutable -> Tarea<std::optional<R>> { co_return std::optional<R>(g()); },
-        asio::use_awaitable);
+    auto trabajo = detalle::correr<R>(std::move(f));
+    auto hecho = co_await asio::co_spawn(runtime.bloqueo(), std::move(trabajo), asio::use_awaitable);
     co_return std::move(*hecho);
   }
 }
