@@ -285,6 +285,14 @@ def svg():
  <feComposite in2="filoSuave" operator="in" result="luz"/>
  <feMerge><feMergeNode in="SourceGraphic"/><feMergeNode in="luz"/></feMerge>
 </filter>
+<filter id="bordeSol" x="-0.02" y="-0.1" width="1.04" height="1.2" color-interpolation-filters="sRGB">
+ <feOffset in="SourceAlpha" dx="0" dy="4" result="movida"/>
+ <feComposite in="SourceAlpha" in2="movida" operator="out" result="filo"/>
+ <feGaussianBlur in="filo" stdDeviation="2.4" result="filoSuave"/>
+ <feFlood flood-color="#ffe6b8" flood-opacity="0.38"/>
+ <feComposite in2="filoSuave" operator="in" result="luz"/>
+ <feMerge><feMergeNode in="SourceGraphic"/><feMergeNode in="luz"/></feMerge>
+</filter>
 <filter id="bordeLuzFrio" x="-0.05" y="-0.05" width="1.1" height="1.1" color-interpolation-filters="sRGB">
  <feOffset in="SourceAlpha" dx="-3" dy="2" result="movida"/>
  <feComposite in="SourceAlpha" in2="movida" operator="out" result="filo"/>
@@ -333,6 +341,16 @@ def svg():
                          f'{f(520 - 1100 * math.cos(math.radians(ang + 2.2)))} Z"/>')
     o.append('<g fill="#ffe3a6" opacity="0.07" filter="url(#resplandor)">' + "".join(rayos_sol) + "</g>")
 
+    # a flight of birds over the valley
+    aves = []
+    for x, y, e in [(560, 262, 1.9), (602, 244, 1.5), (628, 274, 1.7), (664, 254, 1.3), (700, 236, 1.1),
+                    (522, 284, 1.4), (736, 226, 0.9)]:
+        aves.append(f"M{f(x - 12 * e)} {f(y - 4 * e)} Q{f(x - 5 * e)} {f(y - 6 * e)} {f(x)} {f(y + 1 * e)} "
+                    f"Q{f(x + 5 * e)} {f(y - 6 * e)} {f(x + 12 * e)} {f(y - 4 * e)} "
+                    f"Q{f(x + 5 * e)} {f(y - 3 * e)} {f(x)} {f(y + 4 * e)} Q{f(x - 5 * e)} {f(y - 3 * e)} "
+                    f"{f(x - 12 * e)} {f(y - 4 * e)} Z")
+    o.append(f'<path d="{" ".join(aves)}" fill="#2a2036" opacity="0.85"/>')
+
     # lightning (behind the near clouds of the storm, in front of the sky)
     trazos = rayo(1470, 30, 1505, 264, 5, 2) + rayo(1640, 40, 1690, 250, 9, 1)
     d = " ".join(trazos)
@@ -347,12 +365,14 @@ def svg():
     # far mountains (hazy, warm)
     lejana = cresta(-20, 1740, lambda x: 470 - 70 * math.exp(-((x - 560) / 260) ** 2)
                     - 110 * math.exp(-((x - 1180) / 230) ** 2), 6, 0.52, 46, 3)
-    o.append(f'<path d="{cerrado(lejana)}" fill="url(#montLejana)" opacity="0.85" filter="url(#desenfoque2)"/>')
+    o.append(f'<g filter="url(#bordeSol)"><path d="{cerrado(lejana)}" fill="url(#montLejana)" opacity="0.85" '
+             'filter="url(#desenfoque2)"/></g>')
     # middle mountains
     media = cresta(-20, 1740, lambda x: 540 - 90 * math.exp(-((x - 250) / 200) ** 2)
                    - 60 * math.exp(-((x - 1450) / 160) ** 2) + 20 * math.exp(-((x - 900) / 240) ** 2),
                    6, 0.55, 40, 8)
-    o.append(texturado(cerrado(media), "url(#montMedia)", "Media", 'opacity="0.92"', 0.5, 0.25))
+    o.append('<g filter="url(#bordeSol)">'
+             + texturado(cerrado(media), "url(#montMedia)", "Media", 'opacity="0.92"', 0.5, 0.25) + "</g>")
 
     # mist over the valley
     for cx, cy, rx, ry, op in [(880, 560, 620, 30, 0.55), (380, 600, 420, 26, 0.45), (1350, 585, 380, 24, 0.5),
