@@ -62,4 +62,4 @@ done
 cp "$tmp/icono-256.png" "$iconos/icon.png"
 python3 "$aqui/ico.py" "$iconos/icon.ico" "$tmp"/icono-{16,32,48,64,128,256}.png
 
-ls -l "$img" "$iconos"
+bash "$aqui/comprobar.sh"
