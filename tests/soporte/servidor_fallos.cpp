@@ -136,6 +136,8 @@ struct ServidorFallos::Estado {
   asio::awaitable<void> aceptar() {
     while (aceptor.is_open()) {
       tcp::socket socket = co_await aceptor.async_accept(asio::use_awaitable);
+      std::error_code ec;
+      socket.set_option(tcp::no_delay(true), ec);  // a head and its body go out in separate writes
       std::size_t id;
       {
         std::lock_guard cerrojo(mutex);

@@ -150,6 +150,53 @@ struct ListaCabeceras {
   }
 };
 
+struct Opciones {
+  const std::string& url;
+  const ConfigHttp& config;
+  CURLSH* share;
+  curl_slist* cabeceras;
+  char* detalle;
+  Transferencia* transferencia;
+};
+
+// Every setting of one request, on a handle fresh or reset.
+CURLcode preparar(CURL* curl, const Opciones& o) {
+  curl_easy_reset(curl);  // keeps the handle's open connections
+  const std::string_view raices = raices_incrustadas();
+  curl_blob blob{const_cast<char*>(raices.data()), raices.size(), CURL_BLOB_NOCOPY};
+  CURLcode codigo = CURLE_OK;
+  auto poner = [&](CURLoption opcion, auto valor) {
+    if (codigo == CURLE_OK) codigo = curl_easy_setopt(curl, opcion, valor);
+  };
+  poner(CURLOPT_ERRORBUFFER, o.detalle);
+  poner(CURLOPT_URL, o.url.c_str());
+  poner(CURLOPT_HTTPGET, 1L);
+  poner(CURLOPT_SHARE, o.share);
+  poner(CURLOPT_NOSIGNAL, 1L);
+  poner(CURLOPT_USERAGENT, o.config.agente.c_str());
+  poner(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.config.limite_conexion.count()));
+  poner(CURLOPT_PROTOCOLS_STR, "http,https");
+  poner(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  poner(CURLOPT_FOLLOWLOCATION, 1L);
+  poner(CURLOPT_MAXREDIRS, kRedireccionesMaximas);
+  poner(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  poner(CURLOPT_BUFFERSIZE, kBloque);
+  // Only the embedded authorities: no default bundle file or folder.
+  poner(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+  poner(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  poner(CURLOPT_CAINFO_BLOB, &blob);
+  poner(CURLOPT_PROXY_CAINFO, static_cast<const char*>(nullptr));
+  poner(CURLOPT_PROXY_CAPATH, static_cast<const char*>(nullptr));
+  poner(CURLOPT_PROXY_CAINFO_BLOB, &blob);
+  if (const char* proxy = proxy_http_mayusculas(o.url)) poner(CURLOPT_PROXY, proxy);
+  if (o.cabeceras != nullptr) poner(CURLOPT_HTTPHEADER, o.cabeceras);
+  poner(CURLOPT_HEADERFUNCTION, &al_cabecera);
+  poner(CURLOPT_HEADERDATA, o.transferencia);
+  poner(CURLOPT_WRITEFUNCTION, &al_cuerpo);
+  poner(CURLOPT_WRITEDATA, o.transferencia);
+  return codigo;
+}
+
 }  // namespace
 
 struct ClienteHttp::Compartido {
@@ -233,61 +280,33 @@ Resultado<std::shared_ptr<ClienteHttp>> ClienteHttp::crear(ConfigHttp config) {
 
 Resultado<FinHttp> ClienteHttp::obtener(const std::string& url, const Cabeceras& cabeceras,
                                         const Receptor& receptor) const {
-  std::string origen = origen_de(url);
-  CURL* curl = compartido_->tomar(origen);
-  if (curl == nullptr) curl = curl_easy_init();
-  if (curl == nullptr) return fallo(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
-  curl_easy_reset(curl);  // keeps the handle's open connections
-
   ListaCabeceras lista;
   for (const auto& [nombre, valor] : cabeceras) {
-    if (!lista.agregar(nombre + ": " + valor)) {
-      compartido_->devolver(std::move(origen), curl);
-      return fallo(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
-    }
+    if (!lista.agregar(nombre + ": " + valor)) return fallo(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
   }
-
-  const std::string_view raices = raices_incrustadas();
-  curl_blob blob{const_cast<char*>(raices.data()), raices.size(), CURL_BLOB_NOCOPY};
   Transferencia t;
-  t.curl = curl;
   t.receptor = &receptor;
   char detalle[CURL_ERROR_SIZE] = {};
+  const Opciones opciones{url, config_, compartido_->share, lista.lista, detalle, &t};
 
-  CURLcode codigo = CURLE_OK;
-  auto poner = [&](CURLoption opcion, auto valor) {
-    if (codigo == CURLE_OK) codigo = curl_easy_setopt(curl, opcion, valor);
-  };
-  poner(CURLOPT_URL, url.c_str());
-  poner(CURLOPT_HTTPGET, 1L);
-  poner(CURLOPT_SHARE, compartido_->share);
-  poner(CURLOPT_NOSIGNAL, 1L);
-  poner(CURLOPT_ERRORBUFFER, detalle);
-  poner(CURLOPT_USERAGENT, config_.agente.c_str());
-  poner(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(config_.limite_conexion.count()));
-  poner(CURLOPT_PROTOCOLS_STR, "http,https");
-  poner(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  poner(CURLOPT_FOLLOWLOCATION, 1L);
-  poner(CURLOPT_MAXREDIRS, kRedireccionesMaximas);
-  poner(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  poner(CURLOPT_BUFFERSIZE, kBloque);
-  // Only the embedded authorities: no default bundle file or folder.
-  poner(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
-  poner(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-  poner(CURLOPT_CAINFO_BLOB, &blob);
-  poner(CURLOPT_PROXY_CAINFO, static_cast<const char*>(nullptr));
-  poner(CURLOPT_PROXY_CAPATH, static_cast<const char*>(nullptr));
-  poner(CURLOPT_PROXY_CAINFO_BLOB, &blob);
-  if (const char* proxy = proxy_http_mayusculas(url)) poner(CURLOPT_PROXY, proxy);
-  if (lista.lista != nullptr) poner(CURLOPT_HTTPHEADER, lista.lista);
-  poner(CURLOPT_HEADERFUNCTION, &al_cabecera);
-  poner(CURLOPT_HEADERDATA, &t);
-  poner(CURLOPT_WRITEFUNCTION, &al_cuerpo);
-  poner(CURLOPT_WRITEDATA, &t);
-  if (codigo != CURLE_OK) {
-    compartido_->devolver(std::move(origen), curl);
-    return fallo(texto_curl(codigo, detalle));
+  std::string origen = origen_de(url);
+  CURL* curl = compartido_->tomar(origen);
+  CURLcode codigo = CURLE_FAILED_INIT;
+  if (curl != nullptr) {
+    codigo = preparar(curl, opciones);
+    // A handle that refuses its settings after an earlier failure is dropped.
+    if (codigo != CURLE_OK) curl_easy_cleanup(curl);
   }
+  if (codigo != CURLE_OK) {
+    curl = curl_easy_init();
+    if (curl == nullptr) return fallo(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+    codigo = preparar(curl, opciones);
+    if (codigo != CURLE_OK) {
+      curl_easy_cleanup(curl);
+      return fallo(texto_curl(codigo, detalle));
+    }
+  }
+  t.curl = curl;
 
   codigo = curl_easy_perform(curl);
   if (codigo == CURLE_OK && !t.estado_dado) {

@@ -1,7 +1,12 @@
 #pragma once
-// The one HTTP client: libcurl with a shared connection, DNS and TLS-session
-// cache, so requests from any thread reuse idle connections. Transfers are
-// blocking calls: run them on the runtime's blocking pool.
+// The one HTTP client, on libcurl. Name lookups and TLS sessions are shared
+// by all requests; idle connections wait in a pool and serve the next
+// request from any thread. Every request carries the configured user agent
+// and `accept: */*`, asks for no compressed encoding, follows up to 10
+// redirects, takes proxies from the usual environment variables, and trusts
+// only the root authorities built into the program. The connect limit covers
+// name lookup, TCP and TLS together; nothing limits a transfer once it is
+// connected. Transfers are blocking calls: run them on the blocking pool.
 
 #include <chrono>
 #include <cstdint>
@@ -30,8 +35,13 @@ struct FinHttp {
 };
 
 /// Receives a response as it arrives. `al_estado` is called once with the
-/// final status before any body bytes; `al_recibir` with each block of the
-/// body. Either returns false to stop the transfer at once.
+/// final status (never that of a redirect or an informational answer) as
+/// soon as its head has arrived, before any body bytes; `al_recibir` with
+/// each block of the body (at most 256 KiB). Either returns false to stop the
+/// transfer at once: `obtener` then gives FinHttp with `cortada` set. An
+/// exception thrown by either leaves `obtener` after the transfer is dropped.
+/// When `obtener` fails and `al_estado` was called, the failure happened
+/// while the body was being read.
 struct Receptor {
   std::function<bool(long estado)> al_estado = [](long) { return true; };
   std::function<bool(std::string_view bloque)> al_recibir = [](std::string_view) { return true; };
