@@ -1,0 +1,84 @@
+#pragma once
+// An application shell kept in memory for tests: it records every answer,
+// event, exit request, minimise request and opened link or folder, and runs
+// long commands on a real runtime.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plataforma/ejecucion/runtime.hpp"
+#include "plataforma/shell/aplicacion.hpp"
+
+namespace pruebas {
+
+/// What a call was answered with.
+struct Contestacion {
+  bool ok = false;
+  nlohmann::ordered_json valor;  // when ok
+  std::string error;             // when not ok
+};
+
+struct Evento {
+  std::string nombre;
+  nlohmann::json carga;
+};
+
+class ShellMemoria final : public plataforma::Aplicacion {
+ public:
+  explicit ShellMemoria(std::size_t trabajadores = 4, std::size_t bloqueantes = 4);
+  ~ShellMemoria() override;
+  ShellMemoria(const ShellMemoria&) = delete;
+  ShellMemoria& operator=(const ShellMemoria&) = delete;
+
+  /// A call of the page whose reply channel records here under the given
+  /// number (see `numero`).
+  plataforma::Llamada llamada(std::string nombre, nlohmann::json argumentos = nlohmann::json::object());
+  /// The number of the last call made by `llamada`.
+  [[nodiscard]] std::size_t ultima() const;
+
+  /// The answer of call `numero`, if it came within `limite`.
+  std::optional<Contestacion> esperar(std::size_t numero,
+                                      std::chrono::milliseconds limite = std::chrono::seconds(20));
+  /// The answer of call `numero` as it stands now.
+  [[nodiscard]] std::optional<Contestacion> contestacion(std::size_t numero) const;
+  /// How many times call `numero` was answered (more than once is a fault).
+  [[nodiscard]] std::size_t veces(std::size_t numero) const;
+  /// Whether the reply channel of call `numero` was dropped without an answer.
+  [[nodiscard]] bool soltada_sin_respuesta(std::size_t numero) const;
+
+  [[nodiscard]] std::vector<Evento> eventos() const;
+  [[nodiscard]] std::vector<int> salidas() const;
+  [[nodiscard]] std::vector<std::string> minimizadas() const;
+  [[nodiscard]] std::vector<std::string> enlaces() const;
+  [[nodiscard]] std::vector<std::filesystem::path> carpetas() const;
+
+  /// Whether the window "main" exists (it does unless told otherwise).
+  void con_ventana(bool hay);
+  /// Makes the opener fail with `texto` (none: it succeeds).
+  void fallo_abridor(std::optional<std::string> texto);
+
+  void emitir(std::string_view evento, nlohmann::json carga) override;
+  void salir(int codigo) override;
+  bool minimizar(std::string_view etiqueta) override;
+  plataforma::Resultado<void> abrir_enlace(const std::string& direccion) override;
+  plataforma::Resultado<void> abrir_carpeta(const std::filesystem::path& carpeta) override;
+  plataforma::Runtime& runtime() override;
+
+  struct Registro;
+
+ private:
+  std::shared_ptr<Registro> registro_;
+  // Last, so it stops first: no task outlives the records it writes to.
+  std::unique_ptr<plataforma::Runtime> runtime_;
+};
+
+}  // namespace pruebas
