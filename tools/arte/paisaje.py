@@ -218,6 +218,19 @@ def pinos(lista, color):
     return f'<path d="{" ".join(trazos)}" fill="{color}"/>'
 
 
+def luz_de_borde(ident, dx, dy, color, opacidad, desenfoque=0.8,
+                 region='x="-0.05" y="-0.05" width="1.1" height="1.1"'):
+    """Filter that lights the edge of a shape facing away from (dx, dy)."""
+    return (f'<filter id="{ident}" {region} color-interpolation-filters="sRGB">\n'
+            f' <feOffset in="SourceAlpha" dx="{dx}" dy="{dy}" result="movida"/>\n'
+            ' <feComposite in="SourceAlpha" in2="movida" operator="out" result="filo"/>\n'
+            f' <feGaussianBlur in="filo" stdDeviation="{desenfoque}" result="filoSuave"/>\n'
+            f' <feFlood flood-color="{color}" flood-opacity="{opacidad}"/>\n'
+            ' <feComposite in2="filoSuave" operator="in" result="luz"/>\n'
+            ' <feMerge><feMergeNode in="SourceGraphic"/><feMergeNode in="luz"/></feMerge>\n'
+            '</filter>\n')
+
+
 def svg():
     o = []
     o.append(f'<svg xmlns="http://www.w3.org/2000/svg" width="{ANCHO}" height="{ALTO}" '
@@ -269,38 +282,11 @@ def svg():
 <filter id="brilloRayo" x="-0.5" y="-0.2" width="2" height="1.4"><feGaussianBlur stdDeviation="9"/></filter>
 <filter id="resplandor" x="-1" y="-1" width="3" height="3"><feGaussianBlur stdDeviation="14"/></filter>
 <filter id="halo" x="-1" y="-1" width="3" height="3"><feGaussianBlur stdDeviation="5"/></filter>
-<filter id="bordeLuz" x="-0.05" y="-0.05" width="1.1" height="1.1" color-interpolation-filters="sRGB">
- <feOffset in="SourceAlpha" dx="3" dy="3" result="movida"/>
- <feComposite in="SourceAlpha" in2="movida" operator="out" result="filo"/>
- <feGaussianBlur in="filo" stdDeviation="0.8" result="filoSuave"/>
- <feFlood flood-color="#ffc66e" flood-opacity="0.85"/>
- <feComposite in2="filoSuave" operator="in" result="luz"/>
- <feMerge><feMergeNode in="SourceGraphic"/><feMergeNode in="luz"/></feMerge>
-</filter>
-<filter id="bordeLuzDer" x="-0.05" y="-0.05" width="1.1" height="1.1" color-interpolation-filters="sRGB">
- <feOffset in="SourceAlpha" dx="-3" dy="3" result="movida"/>
- <feComposite in="SourceAlpha" in2="movida" operator="out" result="filo"/>
- <feGaussianBlur in="filo" stdDeviation="0.8" result="filoSuave"/>
- <feFlood flood-color="#ffc66e" flood-opacity="0.85"/>
- <feComposite in2="filoSuave" operator="in" result="luz"/>
- <feMerge><feMergeNode in="SourceGraphic"/><feMergeNode in="luz"/></feMerge>
-</filter>
-<filter id="bordeSol" x="-0.02" y="-0.1" width="1.04" height="1.2" color-interpolation-filters="sRGB">
- <feOffset in="SourceAlpha" dx="0" dy="4" result="movida"/>
- <feComposite in="SourceAlpha" in2="movida" operator="out" result="filo"/>
- <feGaussianBlur in="filo" stdDeviation="2.4" result="filoSuave"/>
- <feFlood flood-color="#ffe6b8" flood-opacity="0.38"/>
- <feComposite in2="filoSuave" operator="in" result="luz"/>
- <feMerge><feMergeNode in="SourceGraphic"/><feMergeNode in="luz"/></feMerge>
-</filter>
-<filter id="bordeLuzFrio" x="-0.05" y="-0.05" width="1.1" height="1.1" color-interpolation-filters="sRGB">
- <feOffset in="SourceAlpha" dx="-3" dy="2" result="movida"/>
- <feComposite in="SourceAlpha" in2="movida" operator="out" result="filo"/>
- <feGaussianBlur in="filo" stdDeviation="0.8" result="filoSuave"/>
- <feFlood flood-color="#bcd4ff" flood-opacity="0.45"/>
- <feComposite in2="filoSuave" operator="in" result="luz"/>
- <feMerge><feMergeNode in="SourceGraphic"/><feMergeNode in="luz"/></feMerge>
-</filter>
+""" + "".join([luz_de_borde("bordeLuz", 3, 3, "#ffc66e", 0.85),
+                    luz_de_borde("bordeLuzDer", -3, 3, "#ffc66e", 0.85),
+                    luz_de_borde("bordeSol", 0, 4, "#ffe6b8", 0.38, 2.4,
+                                 'x="-0.02" y="-0.1" width="1.04" height="1.2"'),
+                    luz_de_borde("bordeLuzFrio", -3, 2, "#bcd4ff", 0.45)]) + """
 <linearGradient id="lago" x1="0" y1="0" x2="0" y2="1">
  <stop offset="0" stop-color="#ffcf86"/><stop offset="0.35" stop-color="#c9805e"/>
  <stop offset="1" stop-color="#3b2c44"/></linearGradient>
@@ -309,19 +295,12 @@ def svg():
  <stop offset="1" stop-color="#d79a7c"/></linearGradient>
 <linearGradient id="montMedia" x1="0" y1="0" x2="0" y2="1">
  <stop offset="0" stop-color="#5d4a6e"/><stop offset="1" stop-color="#8a6476"/></linearGradient>
-<linearGradient id="nieve" x1="0" y1="0" x2="0" y2="1">
- <stop offset="0" stop-color="#ffe6c4" stop-opacity="0.9"/><stop offset="1" stop-color="#ffe6c4" stop-opacity="0"/></linearGradient>
 <linearGradient id="colinaMedia" x1="0" y1="0" x2="0" y2="1">
  <stop offset="0" stop-color="#3a3048"/><stop offset="1" stop-color="#241d30"/></linearGradient>
 <linearGradient id="colinaCerca" x1="0" y1="0" x2="0" y2="1">
  <stop offset="0" stop-color="#231b28"/><stop offset="1" stop-color="#0e0b12"/></linearGradient>
-<linearGradient id="rayos" x1="0" y1="0" x2="0" y2="1">
- <stop offset="0" stop-color="#ffe3a6" stop-opacity="0"/><stop offset="0.6" stop-color="#ffe3a6" stop-opacity="0.5"/>
- <stop offset="1" stop-color="#ffe3a6" stop-opacity="0"/></linearGradient>
 <radialGradient id="orbe"><stop offset="0" stop-color="#ffffff"/><stop offset="0.25" stop-color="#b9f3ff"/>
  <stop offset="1" stop-color="#3fb5ff" stop-opacity="0"/></radialGradient>
-<radialGradient id="fuego"><stop offset="0" stop-color="#fff1b0"/><stop offset="0.3" stop-color="#ffb347"/>
- <stop offset="1" stop-color="#ff7a2a" stop-opacity="0"/></radialGradient>
 </defs>""")
 
     # sky, sun glow, clouds
