@@ -42,6 +42,8 @@ plataforma::Tarea<ResultadoComando> cumplir_plan(plataforma::Aplicacion& app, co
   const std::filesystem::path carpeta = estado.carpeta;
   AvanceActualizacion avance(app, plan.pendientes.size(), plan.total);
   Cache cache = cargar_cache(carpeta);
+  // Named, not built inside the await below (GCC 12 would destroy it twice).
+  const FuncionAvance emitir = [&avance](std::uint64_t cuenta) { avance.emitir_avance(cuenta); };
 
   for (std::size_t i = 0; i < plan.pendientes.size(); ++i) {
     const Archivo& archivo = plan.pendientes[i];
@@ -52,9 +54,8 @@ plataforma::Tarea<ResultadoComando> cumplir_plan(plataforma::Aplicacion& app, co
     avance.empezar_fichero(barra == std::string::npos ? archivo.ruta : archivo.ruta.substr(barra + 1), i + 1,
                            archivo.tam);
 
-    const auto descarga =
-        co_await descargar(app.runtime(), *estado.cliente, direccion, *destino, archivo.sha256, archivo.tam,
-                           [&avance](std::uint64_t cuenta) { avance.emitir_avance(cuenta); });
+    const auto descarga = co_await descargar(app.runtime(), *estado.cliente, direccion, *destino,
+                                             archivo.sha256, archivo.tam, emitir);
     if (!descarga.ok()) co_return fallo(descarga.error());
     avance.fichero_colocado();
 

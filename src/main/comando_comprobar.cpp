@@ -61,12 +61,13 @@ Resultado<std::string> pedir_manifiesto(const plataforma::ClienteHttp& cliente,
 plataforma::Tarea<Resultado<Plan>> comparar_en_bloqueo(plataforma::Runtime& runtime,
                                                        std::filesystem::path carpeta, Manifiesto manifiesto,
                                                        bool hd, bool verificar) {
+  auto comparar = [carpeta = std::move(carpeta), manifiesto = std::move(manifiesto), hd, verificar] {
+    return comparar_ficheros(carpeta, manifiesto, hd, verificar);
+  };
   std::string roto;
   try {
-    co_return co_await plataforma::en_bloqueo(
-        runtime, [carpeta = std::move(carpeta), manifiesto = std::move(manifiesto), hd, verificar] {
-          return comparar_ficheros(carpeta, manifiesto, hd, verificar);
-        });
+    auto plan = co_await plataforma::en_bloqueo(runtime, std::move(comparar));
+    co_return plan;
   } catch (const std::exception& e) {
     roto = e.what();
   }
@@ -78,8 +79,8 @@ plataforma::Tarea<Resultado<Plan>> comparar_en_bloqueo(plataforma::Runtime& runt
 plataforma::Tarea<ResultadoComando> comprobar(plataforma::Aplicacion& app, Estado& estado, bool verificar) {
   auto& runtime = app.runtime();
   const std::string direccion = estado.servidor + "launcher-manifiesto.json";
-  const auto documento =
-      co_await plataforma::en_bloqueo(runtime, [&] { return pedir_manifiesto(*estado.cliente, direccion); });
+  const auto pedir = [&] { return pedir_manifiesto(*estado.cliente, direccion); };
+  const auto documento = co_await plataforma::en_bloqueo(runtime, pedir);
   if (!documento.ok()) co_return fallo(documento.error());
 
   auto leido = leer_manifiesto(quitar_bom(documento.valor()));
@@ -88,7 +89,8 @@ plataforma::Tarea<ResultadoComando> comprobar(plataforma::Aplicacion& app, Estad
 
   const bool hd = cargar_ajustes().hd;
 
-  auto comparado = co_await comparar_en_bloqueo(runtime, estado.carpeta, manifiesto, hd, verificar);
+  auto comparacion = comparar_en_bloqueo(runtime, estado.carpeta, manifiesto, hd, verificar);
+  auto comparado = co_await std::move(comparacion);
   if (!comparado.ok()) co_return fallo(comparado.error());
   Plan plan = std::move(comparado).valor();
 
@@ -103,7 +105,7 @@ plataforma::Tarea<ResultadoComando> comprobar(plataforma::Aplicacion& app, Estad
 
   estado.manifiesto.poner(std::move(manifiesto));
   estado.plan.poner(plan);
-  co_return nlohmann::json(a_json(plan));
+  co_return a_json(plan);
 }
 
 }  // namespace varnok

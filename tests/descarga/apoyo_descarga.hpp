@@ -14,6 +14,9 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "main/version.hpp"
 #include "plataforma/ejecucion/runtime.hpp"
@@ -57,6 +60,33 @@ inline std::string sha256_hex(std::string_view datos) {
     hex += kCifras[resumen[i] & 0xFU];
   }
   return hex;
+}
+
+}  // namespace pruebas
+
+namespace pruebas {
+
+/// One file of a test installation: its manifest path and its content.
+struct FicheroPrueba {
+  std::string ruta;
+  std::string contenido;
+  std::string grupo = "base";
+};
+
+/// A manifest listing `ficheros` with their true sizes and digests.
+inline nlohmann::ordered_json manifiesto_de(const std::vector<FicheroPrueba>& ficheros,
+                                            std::uint64_t version = 7) {
+  nlohmann::ordered_json manifiesto = {{"formato", 1},
+                                       {"version", version},
+                                       {"exe", "bin/juego.exe"},
+                                       {"archivos", nlohmann::ordered_json::array()}};
+  for (const auto& fichero : ficheros) {
+    manifiesto["archivos"].push_back({{"ruta", fichero.ruta},
+                                      {"tam", fichero.contenido.size()},
+                                      {"sha256", sha256_hex(fichero.contenido)},
+                                      {"grupo", fichero.grupo}});
+  }
+  return manifiesto;
 }
 
 }  // namespace pruebas
