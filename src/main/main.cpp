@@ -18,6 +18,7 @@
 #include "main/estado.hpp"
 #include "main/paquete.hpp"
 #include "main/version.hpp"
+#include "plataforma/abridor/abridor.hpp"
 #include "plataforma/http/cliente_http.hpp"
 #include "plataforma/sistema/sistema.hpp"
 #include "plataforma/ventana/aplicacion_gtk.hpp"
@@ -91,8 +92,8 @@ int main(int argc, char** argv) {
 
   // 10: hand-over to the shell.
   plataforma::ConstructorAplicacion constructor;
-  // TODO(ventana): register the GIO link opener of src/plataforma/abridor once it lands.
-  constructor.registrar_abridor(plataforma::Abridor{});
+  constructor.registrar_abridor(
+      plataforma::Abridor{plataforma::abrir_enlace_predeterminado, plataforma::abrir_carpeta_predeterminada});
   // The state is shared with every command through the handler.
   constructor.instalar_manejador([estado](plataforma::Aplicacion& app, plataforma::Llamada& llamada) {
     return despachar_comandos(app, estado, llamada);

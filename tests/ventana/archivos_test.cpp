@@ -1,0 +1,119 @@
+// The page files compiled into the program: every key serves exactly the
+// bytes of its file, nothing else is served, and the script hashes are those
+// of the files.
+
+#include "plataforma/ventana/archivos.hpp"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "main/paquete.hpp"
+#include "soporte/carpeta_temporal.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using plataforma::buscar_archivo;
+using plataforma::descomprimir;
+using varnok::UI_INCRUSTADA;
+
+const fs::path CARPETA = CARPETA_UI;
+
+std::map<std::string, fs::path> archivos_de_la_carpeta() {
+  std::map<std::string, fs::path> archivos;
+  for (const auto& e : fs::recursive_directory_iterator(CARPETA)) {
+    if (e.is_regular_file()) archivos["/" + e.path().lexically_relative(CARPETA).generic_string()] = e.path();
+  }
+  return archivos;
+}
+
+std::string hash_guion(const std::string& datos) {
+  unsigned char resumen[EVP_MAX_MD_SIZE];
+  unsigned int largo = 0;
+  EVP_Digest(datos.data(), datos.size(), resumen, &largo, EVP_sha256(), nullptr);
+  std::string base64(64, '\0');
+  base64.resize(static_cast<std::size_t>(
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()), resumen, static_cast<int>(largo))));
+  return "'sha256-" + base64 + "'";
+}
+
+TEST(ArchivosIncrustados, CadaClaveSirveExactamenteLosBytesDeSuFichero) {
+  const auto archivos = archivos_de_la_carpeta();
+  ASSERT_FALSE(archivos.empty());
+  EXPECT_EQ(UI_INCRUSTADA.archivos.size(), archivos.size());
+  for (const auto& [clave, ruta] : archivos) {
+    SCOPED_TRACE(clave);
+    const auto* archivo = buscar_archivo(UI_INCRUSTADA, clave);
+    ASSERT_NE(archivo, nullptr);
+    const auto servido = descomprimir(*archivo);
+    ASSERT_TRUE(servido.ok()) << servido.error();
+    const auto fichero = pruebas::leer(ruta);
+    EXPECT_EQ(servido->size(), fichero.size());
+    EXPECT_TRUE(*servido == fichero) << "the served bytes differ from " << ruta;
+  }
+}
+
+TEST(ArchivosIncrustados, LasPaginasDeTextoQuedanComprimidas) {
+  for (const char* clave : {"/index.html", "/app.js", "/estilo.css"}) {
+    SCOPED_TRACE(clave);
+    const auto* archivo = buscar_archivo(UI_INCRUSTADA, clave);
+    ASSERT_NE(archivo, nullptr);
+    EXPECT_LT(archivo->guardado.size() * 2, archivo->tamano);
+  }
+}
+
+TEST(ArchivosIncrustados, SoloLaClaveExactaSirve) {
+  for (const auto& [clave, ruta] : archivos_de_la_carpeta()) {
+    std::string mayusculas = clave;
+    std::transform(mayusculas.begin(), mayusculas.end(), mayusculas.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    EXPECT_EQ(buscar_archivo(UI_INCRUSTADA, mayusculas), nullptr) << mayusculas;
+    EXPECT_EQ(buscar_archivo(UI_INCRUSTADA, clave.substr(1)), nullptr) << clave;
+    EXPECT_EQ(buscar_archivo(UI_INCRUSTADA, clave + "/"), nullptr) << clave;
+  }
+  for (const char* clave :
+       {"", "/", "/Index.html", "/index.html?x=1", "/img", "/../ui/index.html", "//index.html"}) {
+    EXPECT_EQ(buscar_archivo(UI_INCRUSTADA, clave), nullptr) << clave;
+  }
+}
+
+TEST(ArchivosIncrustados, LosHashesSonLosDeLosDosGuiones) {
+  ASSERT_EQ(UI_INCRUSTADA.hashes.size(), 2U);
+  EXPECT_EQ(UI_INCRUSTADA.hashes[0], hash_guion(pruebas::leer(CARPETA / "app.js")));
+  EXPECT_EQ(UI_INCRUSTADA.hashes[1], hash_guion(pruebas::leer(CARPETA / "idiomas.js")));
+}
+
+TEST(ArchivosIncrustados, UnFlujoDanadoNoSeSirve) {
+  const auto* original = buscar_archivo(UI_INCRUSTADA, "/index.html");
+  ASSERT_NE(original, nullptr);
+  const plataforma::ArchivoIncrustado cortado{
+      original->clave, original->guardado.first(original->guardado.size() / 2), original->tamano};
+  EXPECT_FALSE(descomprimir(cortado).ok());
+  const plataforma::ArchivoIncrustado mas_largo{original->clave, original->guardado, original->tamano + 1};
+  EXPECT_FALSE(descomprimir(mas_largo).ok());
+  const plataforma::ArchivoIncrustado mas_corto{original->clave, original->guardado, original->tamano - 1};
+  EXPECT_FALSE(descomprimir(mas_corto).ok());
+}
+
+TEST(ArchivosIncrustados, TipoDeContenidoSegunLaExtension) {
+  const std::pair<const char*, const char*> casos[] = {
+      {"/index.html", "text/html; charset=utf-8"},
+      {"/app.js", "text/javascript; charset=utf-8"},
+      {"/estilo.css", "text/css; charset=utf-8"},
+      {"/img/fondo.jpg", "image/jpeg"},
+      {"/img/emblema.png", "image/png"},
+      {"/fuentes/Lato-400.woff2", "font/woff2"},
+      {"/fuentes/OFL-lato.txt", "text/plain; charset=utf-8"},
+      {"/sin_extension", "application/octet-stream"},
+      {"/carpeta.js/fichero", "application/octet-stream"},
+  };
+  for (const auto& [clave, tipo] : casos) EXPECT_EQ(plataforma::tipo_contenido(clave), tipo) << clave;
+}
+
+}  // namespace
