@@ -49,6 +49,20 @@ GdkPixbuf* capturar_ventana(const std::string& titulo) {
   return imagen;
 }
 
+bool geometria_ventana(const std::string& titulo, int& x, int& y, int& ancho, int& alto) {
+  GdkDisplay* pantalla = gdk_display_get_default();
+  if (pantalla == nullptr || !GDK_IS_X11_DISPLAY(pantalla)) return false;
+  Display* d = GDK_DISPLAY_XDISPLAY(pantalla);
+  const Window xid = buscar(d, DefaultRootWindow(d), titulo, 3);
+  XWindowAttributes atributos;
+  if (xid == 0 || XGetWindowAttributes(d, xid, &atributos) == 0) return false;
+  Window hijo = 0;
+  if (XTranslateCoordinates(d, xid, DefaultRootWindow(d), 0, 0, &x, &y, &hijo) == 0) return false;
+  ancho = atributos.width;
+  alto = atributos.height;
+  return true;
+}
+
 GdkPixbuf* capturar_pantalla() {
   GdkWindow* raiz = gdk_get_default_root_window();
   if (raiz == nullptr) return nullptr;

@@ -12,6 +12,10 @@ namespace muestra {
 /// keep alpha 0). Null when no such window is mapped. Needs gtk_init first.
 GdkPixbuf* capturar_ventana(const std::string& titulo);
 
+/// Where the window whose title is `titulo` lies on the screen (its inner
+/// area); false when no such window is mapped. Needs gtk_init first.
+bool geometria_ventana(const std::string& titulo, int& x, int& y, int& ancho, int& alto);
+
 /// The whole screen. Needs gtk_init first.
 GdkPixbuf* capturar_pantalla();
 

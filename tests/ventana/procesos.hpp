@@ -1,0 +1,58 @@
+#pragma once
+// Processes for the window tests: a virtual X display of its own (Xvfb picks
+// a free display number) and a program started with extra environment
+// variables, both ended when the object goes away.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace pruebas {
+
+class Proceso {
+ public:
+  /// Starts `programa` with `argumentos`, the test's environment plus
+  /// `entorno` (a value replaces the variable of the same name). Standard
+  /// output goes to a pipe read by leer_linea when `capturar_salida`.
+  Proceso(const std::filesystem::path& programa, const std::vector<std::string>& argumentos,
+          const std::map<std::string, std::string>& entorno, bool capturar_salida = false);
+  ~Proceso();
+  Proceso(const Proceso&) = delete;
+  Proceso& operator=(const Proceso&) = delete;
+
+  [[nodiscard]] bool vivo();
+  /// The next line of standard output, waiting at most `limite`; empty on
+  /// timeout or end.
+  std::string leer_linea(std::chrono::milliseconds limite);
+  void terminar();
+
+ private:
+  pid_t pid_ = -1;
+  int salida_ = -1;
+  std::string pendiente_;
+};
+
+class Xvfb {
+ public:
+  /// Starts Xvfb with one 1280 x 800 screen of depth 24; throws when it does not start.
+  Xvfb();
+  ~Xvfb();
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+
+  /// ":N".
+  [[nodiscard]] const std::string& pantalla() const { return pantalla_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string pantalla_;
+};
+
+/// True when the Xvfb program is installed.
+bool hay_xvfb();
+
+}  // namespace pruebas

@@ -1,0 +1,154 @@
+// The launcher itself, in a virtual X display: it starts, shows its page in a
+// frameless 860 x 500 window centred on the screen with see-through corners,
+// checks against a sample update server on 127.0.0.1 and installs the game.
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "captura.hpp"
+#include "procesos.hpp"
+#include "soporte/carpeta_temporal.hpp"
+#include "soporte/nginx_servidor.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+fs::path desde_entorno(const char* variable) {
+  const char* valor = std::getenv(variable);  // NOLINT(concurrency-mt-unsafe)
+  return valor != nullptr ? fs::path(valor) : fs::path();
+}
+
+struct Pixel {
+  int r, g, b, a;
+};
+
+Pixel pixel(GdkPixbuf* imagen, int x, int y) {
+  const int canales = gdk_pixbuf_get_n_channels(imagen);
+  const guchar* p = gdk_pixbuf_read_pixels(imagen) + y * gdk_pixbuf_get_rowstride(imagen) + x * canales;
+  return {p[0], p[1], p[2], canales == 4 ? p[3] : 255};
+}
+
+/// How many different colours a grid of samples over the window shows.
+std::size_t colores_distintos(GdkPixbuf* imagen) {
+  std::set<int> colores;
+  for (int y = 20; y < gdk_pixbuf_get_height(imagen) - 20; y += 7) {
+    for (int x = 20; x < gdk_pixbuf_get_width(imagen) - 20; x += 7) {
+      const auto p = pixel(imagen, x, y);
+      colores.insert((p.r << 16) | (p.g << 8) | p.b);
+    }
+  }
+  return colores.size();
+}
+
+/// Files of the first update: "<size> <path>" per line.
+std::vector<std::pair<std::uintmax_t, std::string>> esperados(const fs::path& lista) {
+  std::vector<std::pair<std::uintmax_t, std::string>> r;
+  std::ifstream f(lista);
+  std::uintmax_t tam = 0;
+  std::string ruta;
+  while (f >> tam >> ruta) r.emplace_back(tam, ruta);
+  return r;
+}
+
+bool instalado(const fs::path& juego, const fs::path& web,
+               const std::vector<std::pair<std::uintmax_t, std::string>>& lista) {
+  for (const auto& [tam, ruta] : lista) {
+    std::error_code ec;
+    if (fs::file_size(juego / ruta, ec) != tam || ec) return false;
+    if (pruebas::leer(juego / ruta) != pruebas::leer(web / ruta)) return false;
+  }
+  return true;
+}
+
+TEST(VentanaReal, ArrancaMuestraLaPaginaYActualizaElJuego) {
+  if (!pruebas::hay_xvfb()) GTEST_SKIP() << "Xvfb is not installed";
+  const auto raiz = desde_entorno("VARNOK_RAIZ");
+  const auto build = desde_entorno("VARNOK_BUILD");
+  ASSERT_TRUE(fs::exists(build / "varnok-launcher")) << build;
+
+  pruebas::Xvfb xvfb;
+  pruebas::CarpetaTemporal tmp;
+  const auto web = tmp / "web" / "launcher";
+  {
+    pruebas::Proceso generador("/usr/bin/python3",
+                               {(raiz / "tools/muestra/generar.py").string(), web.string()}, {});
+    for (int i = 0; i < 300 && generador.vivo(); ++i) std::this_thread::sleep_for(100ms);
+  }
+  const auto lista = esperados(web / "esperados.txt");
+  ASSERT_FALSE(lista.empty());
+  pruebas::ServidorNginx nginx(tmp / "web");
+
+  const auto juego = tmp / "juego";
+  pruebas::Proceso launcher(build / "varnok-launcher",
+                            {"--servidor", nginx.url("/launcher/"), "--carpeta", juego.string()},
+                            {{"DISPLAY", xvfb.pantalla()}, {"APPDATA", (tmp / "datos").string()}});
+
+  ASSERT_EQ(setenv("DISPLAY", xvfb.pantalla().c_str(), 1), 0);
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+
+  // The page is shown once the window is painted with more than a few colours.
+  GdkPixbuf* imagen = nullptr;
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_TRUE(launcher.vivo()) << "the launcher ended";
+    if (imagen != nullptr) g_object_unref(imagen);
+    imagen = muestra::capturar_ventana("Varnok");
+    if (imagen != nullptr && colores_distintos(imagen) > 200) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_NE(imagen, nullptr) << "no window titled Varnok";
+  ASSERT_EQ(gdk_pixbuf_get_width(imagen), 860);
+  ASSERT_EQ(gdk_pixbuf_get_height(imagen), 500);
+  ASSERT_TRUE(gdk_pixbuf_get_has_alpha(imagen));
+  EXPECT_GT(colores_distintos(imagen), 200U) << "the page did not paint";
+  for (const auto& [x, y] : {std::pair{0, 0}, {859, 0}, {0, 499}, {859, 499}}) {
+    EXPECT_EQ(pixel(imagen, x, y).a, 0) << "corner " << x << "," << y << " is not see-through";
+  }
+  for (const auto& [x, y] : {std::pair{430, 250}, {60, 250}, {800, 250}, {430, 20}, {430, 480}}) {
+    EXPECT_EQ(pixel(imagen, x, y).a, 255) << "the card is not opaque at " << x << "," << y;
+  }
+  gdk_pixbuf_save(imagen, (build / "ventana_real.png").c_str(), "png", nullptr, nullptr);
+  g_object_unref(imagen);
+
+  int x = 0;
+  int y = 0;
+  int ancho = 0;
+  int alto = 0;
+  ASSERT_TRUE(muestra::geometria_ventana("Varnok", x, y, ancho, alto));
+  EXPECT_EQ(ancho, 860);
+  EXPECT_EQ(alto, 500);
+  EXPECT_EQ(x, (1280 - 860) / 2);
+  EXPECT_EQ(y, (800 - 500) / 2);
+
+  // The first check and update install groups base and win from the server.
+  bool listo = false;
+  for (int i = 0; i < 1200 && !listo; ++i) {
+    ASSERT_TRUE(launcher.vivo()) << "the launcher ended during the first update";
+    listo = instalado(juego, web, lista);
+    if (!listo) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_TRUE(listo) << "the first update did not install every file within two minutes";
+  EXPECT_FALSE(fs::exists(juego / "datos/hd/texturas.pak")) << "the HD group is installed only on request";
+
+  bool manifiesto = false;
+  for (const auto& r : nginx.registros()) {
+    if (r.uri == "/launcher/launcher-manifiesto.json") {
+      manifiesto = true;
+      EXPECT_EQ(r.agente, "VarnokLauncher/1.1.2");
+    }
+  }
+  EXPECT_TRUE(manifiesto) << "the manifest was never asked for";
+}
+
+}  // namespace
