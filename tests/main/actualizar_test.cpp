@@ -9,15 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "descarga/apoyo_descarga.hpp"
-#include "main/apoyo_comandos.hpp"
+#include "descarga/comandos_en_red.hpp"
 #include "main/avance.hpp"
 #include "main/borrar_sobrante.hpp"
 #include "manifiesto/cache.hpp"
 #include "manifiesto/sistema_ficheros.hpp"
 #include "plataforma/sistema/sistema.hpp"
-#include "soporte/nginx_servidor.hpp"
-#include "soporte/servidor_fallos.hpp"
 
 namespace varnok {
 namespace {
@@ -148,12 +145,8 @@ TEST(BorrarSobrante, BorraApartaOPasaDeLargo) {
 // ---------------------------------------------------------------------------
 // The command, through the dispatcher, against a server of our own.
 
-class Actualizar : public pruebas::PruebaComandos {
+class Actualizar : public pruebas::ComandosConServidorFallos {
  protected:
-  pruebas::ServidorFallos web;
-  std::string servidor() override { return web.url("/launcher/"); }
-  std::shared_ptr<const plataforma::ClienteHttp> cliente() override { return pruebas::cliente_prueba(); }
-
   /// Serves the files and stores a plan that lists them all as pending.
   void planear(const std::vector<FicheroPrueba>& ficheros, std::vector<std::string> sobrantes = {}) {
     Plan plan;
@@ -375,16 +368,7 @@ TEST_F(Actualizar, RutaNoValidaEnElPlan) {
 }
 
 // Against nginx: every file of a run comes over one kept-alive connection.
-class ActualizarNginx : public pruebas::PruebaComandos {
- protected:
-  pruebas::CarpetaTemporal web;
-  std::unique_ptr<pruebas::ServidorNginx> nginx;
-  std::string servidor() override {
-    nginx = std::make_unique<pruebas::ServidorNginx>(web.ruta());
-    return nginx->url("/launcher/");
-  }
-  std::shared_ptr<const plataforma::ClienteHttp> cliente() override { return pruebas::cliente_prueba(); }
-};
+using ActualizarNginx = pruebas::ComandosConNginx;
 
 TEST_F(ActualizarNginx, ComprobarYActualizarPorUnaConexion) {
   std::vector<FicheroPrueba> ficheros;

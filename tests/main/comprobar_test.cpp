@@ -4,13 +4,10 @@
 #include <limits>
 #include <string>
 
-#include "descarga/apoyo_descarga.hpp"
-#include "main/apoyo_comandos.hpp"
+#include "descarga/comandos_en_red.hpp"
 #include "main/documento_remoto.hpp"
 #include "main/version_remota.hpp"
 #include "manifiesto/cache.hpp"
-#include "soporte/nginx_servidor.hpp"
-#include "soporte/servidor_fallos.hpp"
 
 namespace varnok {
 namespace {
@@ -92,13 +89,9 @@ TEST(ConNoCache, PoneLaCabeceraUnaVez) {
 }
 
 // The check against a server of our own that answers the manifest as told.
-class Comprobar : public pruebas::PruebaComandos {
+class Comprobar : public pruebas::ComandosConServidorFallos {
  protected:
-  pruebas::ServidorFallos servidor_web;
-  std::string servidor() override { return servidor_web.url("/launcher/"); }
-  std::shared_ptr<const plataforma::ClienteHttp> cliente() override { return pruebas::cliente_prueba(); }
-
-  void publicar(const std::string& texto) { servidor_web.poner(kRuta, Respuesta::fichero(texto)); }
+  void publicar(const std::string& texto) { web.poner(kRuta, Respuesta::fichero(texto)); }
   pruebas::Contestacion comprobar(bool verificar = false) {
     return contestar("comprobar", {{"verificar", verificar}});
   }
@@ -129,7 +122,7 @@ TEST_F(Comprobar, RespuestasDelServidor) {
       {Respuesta::con_estado(599, "Odd"), "el servidor de actualizaciones no responde bien (599)"},
   };
   for (const auto& caso : casos) {
-    servidor_web.poner(kRuta, caso.respuesta);
+    web.poner(kRuta, caso.respuesta);
     const auto respuesta = comprobar();
     if (caso.error.empty()) {
       EXPECT_TRUE(respuesta.ok) << respuesta.error;
@@ -149,7 +142,7 @@ TEST_F(Comprobar, RespuestasDelServidor) {
 TEST_F(Comprobar, PideElManifiestoSinCacheConElAgente) {
   publicar(pruebas::manifiesto_de({}).dump());
   ASSERT_TRUE(comprobar().ok);
-  const auto vistas = servidor_web.peticiones(kRuta);
+  const auto vistas = web.peticiones(kRuta);
   ASSERT_EQ(vistas.size(), 1U);
   EXPECT_EQ(vistas[0].metodo, "GET");
   EXPECT_EQ(vistas[0].cabecera("cache-control"), "no-cache");
@@ -158,7 +151,7 @@ TEST_F(Comprobar, PideElManifiestoSinCacheConElAgente) {
 }
 
 TEST_F(Comprobar, SinServidorEsSinConexion) {
-  servidor_web.detener();
+  web.detener();
   const auto respuesta = comprobar();
   ASSERT_FALSE(respuesta.ok);
   EXPECT_EQ(respuesta.error.rfind("sin conexion con el servidor de actualizaciones (", 0), 0U)
@@ -263,16 +256,7 @@ TEST_F(Comprobar, FrasesDeLaComparacionPasanSinCambio) {
 }
 
 // The same against nginx, which serves the manifest as a plain file.
-class ComprobarNginx : public pruebas::PruebaComandos {
- protected:
-  pruebas::CarpetaTemporal web;
-  std::unique_ptr<pruebas::ServidorNginx> nginx;
-  std::string servidor() override {
-    nginx = std::make_unique<pruebas::ServidorNginx>(web.ruta());
-    return nginx->url("/launcher/");
-  }
-  std::shared_ptr<const plataforma::ClienteHttp> cliente() override { return pruebas::cliente_prueba(); }
-};
+using ComprobarNginx = pruebas::ComandosConNginx;
 
 TEST_F(ComprobarNginx, ManifiestoConYSinMarca) {
   const auto manifiesto = pruebas::manifiesto_de({{"bin/a.otpkg", "aaa"}}).dump();
