@@ -130,13 +130,13 @@ std::string escribir_cache(const Cache& cache) {
   for (const auto& [ruta, entrada] : cache.ficheros) {
     if (!primero) texto += ',';
     primero = false;
-    texto += pj::cadena_json(ruta);
+    pj::anadir_cadena_json(texto, ruta);
     texto += R"(:{"tam":)";
     texto += std::to_string(entrada.tam);
     texto += R"(,"fecha":)";
     texto += pj::texto_decimal(entrada.fecha);
     texto += R"(,"sha256":)";
-    texto += pj::cadena_json(entrada.sha256);
+    pj::anadir_cadena_json(texto, entrada.sha256);
     texto += '}';
   }
   texto += "}}";

@@ -2,10 +2,26 @@
 
 #include <nlohmann/json.hpp>
 
+#include "plataforma/sistema/sistema.hpp"
+
 namespace plataforma::json {
 
-std::string cadena_json(std::string_view texto) {
-  return nlohmann::json(std::string(texto)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+void anadir_cadena_json(std::string& destino, std::string_view texto) {
+  bool sin_escapes = true;
+  bool ascii = true;
+  for (const char c : texto) {
+    const auto byte = static_cast<unsigned char>(c);
+    sin_escapes = sin_escapes && byte >= 0x20 && c != '"' && c != '\\';
+    ascii = ascii && byte < 0x80;
+  }
+  if (sin_escapes && (ascii || es_utf8(texto))) {
+    destino += '"';
+    destino += texto;
+    destino += '"';
+    return;
+  }
+  destino +=
+      nlohmann::json(std::string(texto)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace plataforma::json

@@ -6,9 +6,9 @@
 
 namespace plataforma::json {
 
-/// `texto` as a JSON string with the standard escaping (quotation mark,
-/// backslash and control characters escaped, everything else as UTF-8).
+/// Appends `texto` as a JSON string with the standard escaping (quotation
+/// mark, backslash and control characters escaped, everything else as UTF-8).
 /// Bytes that are not UTF-8 become U+FFFD.
-std::string cadena_json(std::string_view texto);
+void anadir_cadena_json(std::string& destino, std::string_view texto);
 
 }  // namespace plataforma::json

@@ -292,13 +292,13 @@ bool Lector::siguiente_elemento(bool& primero) {
   if (pos_ == texto_.size()) return fallar("EOF while parsing a list");
   const char c = texto_[pos_];
   if (c == ']') {
-    // A closing bracket right after a comma is left for the element's reader,
-    // which refuses it as a missing value.
     ++pos_;
     return false;
   }
   if (!primero) {
     if (c != ',') return fallar("expected `,` or `]`");
+    // A closing bracket right after the comma is left for the element's
+    // reader, which refuses it as a missing value.
     ++pos_;
   }
   primero = false;

@@ -67,19 +67,23 @@ bool leer_sin_signo(Lector& lector, u128& valor, u128 maximo, std::string_view t
   if (clase != Clase::numero) return lector.tipo_erroneo(tipo);
   std::string_view crudo;
   if (!lector.leer_numero(crudo)) return false;
-  const std::string texto(crudo);
-  if (crudo.find_first_of(".eE") != std::string_view::npos) {
-    return lector.fallar("invalid type: floating point `" + texto + "`, expected " + std::string(tipo));
-  }
-  if (crudo.front() == '-') {
-    return lector.fallar("invalid value: integer `" + texto + "`, expected " + std::string(tipo));
+  auto rechazo = [&](std::string_view que) {
+    return lector.fallar(std::string(que) + " `" + std::string(crudo) + "`, expected " + std::string(tipo));
+  };
+  if (crudo.find_first_of(".eE") != std::string_view::npos) return rechazo("invalid type: floating point");
+  if (crudo.front() == '-') return rechazo("invalid value: integer");
+  if (crudo.size() <= 19) {
+    // Nineteen digits always fit in 64 bits.
+    std::uint64_t corto = 0;
+    for (const char c : crudo) corto = corto * 10 + static_cast<unsigned>(c - '0');
+    if (corto > maximo) return rechazo("invalid value: integer");
+    valor = corto;
+    return true;
   }
   u128 acumulado = 0;
   for (const char c : crudo) {
     const auto digito = static_cast<unsigned>(c - '0');
-    if (acumulado > (maximo - digito) / 10) {
-      return lector.fallar("invalid value: integer `" + texto + "`, expected " + std::string(tipo));
-    }
+    if (acumulado > (maximo - digito) / 10) return rechazo("invalid value: integer");
     acumulado = acumulado * 10 + digito;
   }
   valor = acumulado;
@@ -89,12 +93,20 @@ bool leer_sin_signo(Lector& lector, u128& valor, u128 maximo, std::string_view t
 }  // namespace
 
 std::string texto_decimal(u128 valor) {
-  std::string texto;
-  do {
-    texto.push_back(static_cast<char>('0' + static_cast<int>(valor % 10)));
+  char cifras[40];
+  char* const fin = cifras + sizeof cifras;
+  char* p = fin;
+  // Wide arithmetic only for the digits beyond 64 bits.
+  while (valor > std::numeric_limits<std::uint64_t>::max()) {
+    *--p = static_cast<char>('0' + static_cast<int>(valor % 10));
     valor /= 10;
-  } while (valor != 0);
-  return {texto.rbegin(), texto.rend()};
+  }
+  auto corto = static_cast<std::uint64_t>(valor);
+  do {
+    *--p = static_cast<char>('0' + static_cast<int>(corto % 10));
+    corto /= 10;
+  } while (corto != 0);
+  return {p, fin};
 }
 
 bool leer_esquema(Lector& lector, const Esquema& esquema, void* destino) {
