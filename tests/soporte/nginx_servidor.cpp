@@ -167,7 +167,7 @@ bool ServidorNginx::arrancar(const fs::path& carpeta, std::string_view extra, st
   posix_spawn_file_actions_destroy(&acciones);
   if (error != 0) {
     pid_ = -1;
-    motivo = std::string("cannot run ") + kNginx + ": " + std::strerror(error);
+    motivo = std::string("cannot run ") + kNginx + ": " + std::generic_category().message(error);
     return false;
   }
 

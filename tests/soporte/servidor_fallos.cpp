@@ -25,8 +25,8 @@ namespace pruebas {
 namespace {
 
 using asio::ip::tcp;
-constexpr std::size_t kCabezaMaxima = 64 * 1024;
-constexpr std::size_t kBloqueRelleno = 64 * 1024;
+constexpr std::size_t kCabezaMaxima = 64UL * 1024;
+constexpr std::size_t kBloqueRelleno = 64UL * 1024;
 
 std::string minusculas(std::string_view texto) {
   std::string salida(texto);

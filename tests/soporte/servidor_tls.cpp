@@ -57,7 +57,7 @@ void hacer_certificado(Certificado& cert, const char* sujeto, const Clave& clave
   X509_set_version(x, 2);
   ASN1_INTEGER_set(X509_get_serialNumber(x), serie);
   X509_gmtime_adj(X509_getm_notBefore(x), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(x), 24 * 3600);
+  X509_gmtime_adj(X509_getm_notAfter(x), 24L * 3600);
   X509_set_pubkey(x, clave.p);
   X509_NAME* nombre = X509_get_subject_name(x);
   X509_NAME_add_entry_by_txt(nombre, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(sujeto), -1,

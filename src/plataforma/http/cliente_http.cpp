@@ -17,7 +17,7 @@ namespace {
 // Idle handles kept for reuse; each one holds its open connections.
 constexpr std::size_t kManejadoresLibres = 16;
 // Largest block handed to Receptor::al_recibir.
-constexpr long kBloque = 256 * 1024;
+constexpr long kBloque = 256L * 1024;
 constexpr long kRedireccionesMaximas = 10;
 
 std::string texto_curl(CURLcode codigo, const char* detalle) {
@@ -66,8 +66,11 @@ bool empieza_sin_mayusculas(std::string_view texto, std::string_view prefijo) {
 // REQUEST_METHOD says we are running under CGI. NO_PROXY still applies.
 const char* proxy_http_mayusculas(const std::string& url) {
   if (!empieza_sin_mayusculas(url, "http://")) return nullptr;
+  // The program never changes its own environment, so reading it is safe.
+  // NOLINTBEGIN(concurrency-mt-unsafe)
   if (std::getenv("http_proxy") != nullptr || std::getenv("REQUEST_METHOD") != nullptr) return nullptr;
   const char* valor = std::getenv("HTTP_PROXY");
+  // NOLINTEND(concurrency-mt-unsafe)
   return (valor != nullptr && valor[0] != '\0') ? valor : nullptr;
 }
 
@@ -211,10 +214,10 @@ struct ClienteHttp::Compartido {
     if (share != nullptr) curl_share_cleanup(share);
   }
 
-  static void cerrar(CURL*, curl_lock_data dato, curl_lock_access, void* usuario) {
+  static void cerrar(CURL* /*curl*/, curl_lock_data dato, curl_lock_access /*acceso*/, void* usuario) {
     static_cast<Compartido*>(usuario)->cerrojos.at(dato).lock();
   }
-  static void abrir(CURL*, curl_lock_data dato, void* usuario) {
+  static void abrir(CURL* /*curl*/, curl_lock_data dato, void* usuario) {
     static_cast<Compartido*>(usuario)->cerrojos.at(dato).unlock();
   }
 
@@ -282,7 +285,9 @@ Resultado<FinHttp> ClienteHttp::obtener(const std::string& url, const Cabeceras&
                                         const Receptor& receptor) const {
   ListaCabeceras lista;
   for (const auto& [nombre, valor] : cabeceras) {
-    if (!lista.agregar(nombre + ": " + valor)) return fallo(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+    std::string linea = nombre;
+    linea.append(": ").append(valor);
+    if (!lista.agregar(linea)) return fallo(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
   }
   Transferencia t;
   t.receptor = &receptor;

@@ -22,16 +22,16 @@
 namespace plataforma {
 
 struct ConfigHttp {
-  std::string agente;                          // user agent, sent with every request
-  std::chrono::milliseconds limite_conexion;   // name lookup + TCP + TLS together
+  std::string agente;                         // user agent, sent with every request
+  std::chrono::milliseconds limite_conexion;  // name lookup + TCP + TLS together
 };
 
 using Cabeceras = std::vector<std::pair<std::string, std::string>>;
 
 /// How a transfer ended when curl itself did not fail.
 struct FinHttp {
-  long estado = 0;          // final HTTP status (after redirects)
-  bool cortada = false;     // a receiver asked to stop; the transfer was abandoned
+  long estado = 0;       // final HTTP status (after redirects)
+  bool cortada = false;  // a receiver asked to stop; the transfer was abandoned
 };
 
 /// Receives a response as it arrives. `al_estado` is called once with the
@@ -59,15 +59,15 @@ class ClienteHttp {
   /// GET `url` with the extra request headers. Blocks until the body ends,
   /// a receiver stops it, or the transfer fails (the error is the library's
   /// text for the cause).
-  Resultado<FinHttp> obtener(const std::string& url, const Cabeceras& cabeceras,
-                             const Receptor& receptor) const;
+  [[nodiscard]] Resultado<FinHttp> obtener(const std::string& url, const Cabeceras& cabeceras,
+                                           const Receptor& receptor) const;
 
   /// GET `url` and collect the whole body; `estado` is the final status.
   struct Cuerpo {
     long estado = 0;
     std::string texto;
   };
-  Resultado<Cuerpo> obtener_texto(const std::string& url, const Cabeceras& cabeceras) const;
+  [[nodiscard]] Resultado<Cuerpo> obtener_texto(const std::string& url, const Cabeceras& cabeceras) const;
 
   [[nodiscard]] const ConfigHttp& config() const { return config_; }
 
