@@ -1,0 +1,62 @@
+// A launcher without a window, for the crash-safety test: it checks and then
+// updates the game folder against the given server, printing one line per
+// progress report, so that the test can kill it at chosen moments.
+//
+//   actualizador_hijo <server base address> <game folder>
+// Exit code: 0 when the update finished, 2 when the check failed, 3 when the
+// update failed (the sentence on standard error).
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "descarga/apoyo_descarga.hpp"
+#include "main/comandos.hpp"
+#include "main/estado.hpp"
+
+namespace {
+
+class AplicacionSinVentana final : public plataforma::Aplicacion {
+ public:
+  explicit AplicacionSinVentana(plataforma::Runtime& runtime) : runtime_(runtime) {}
+  void emitir(std::string_view evento, nlohmann::json carga) override {
+    std::printf("%.*s %s\n", static_cast<int>(evento.size()), evento.data(), carga.dump().c_str());
+    std::fflush(stdout);
+  }
+  void salir(int) override {}
+  bool minimizar(std::string_view) override { return false; }
+  plataforma::Resultado<void> abrir_enlace(const std::string&) override { return {}; }
+  plataforma::Resultado<void> abrir_carpeta(const std::filesystem::path&) override { return {}; }
+  plataforma::Runtime& runtime() override { return runtime_; }
+
+ private:
+  plataforma::Runtime& runtime_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "uso: actualizador_hijo <servidor> <carpeta>\n";
+    return 64;
+  }
+  plataforma::Runtime runtime(2, 4);
+  AplicacionSinVentana app(runtime);
+  varnok::Estado estado(argv[1], argv[2], pruebas::cliente_prueba());
+
+  const auto plan = pruebas::ejecutar(runtime, varnok::comprobar(app, estado, false));
+  if (!plan.ok()) {
+    std::cerr << plan.error() << '\n';
+    return 2;
+  }
+  std::printf("plan %zu\n", plan.valor()["pendientes"].size());
+  std::fflush(stdout);
+  const auto hecho = pruebas::ejecutar(runtime, varnok::actualizar(app, estado));
+  if (!hecho.ok()) {
+    std::cerr << hecho.error() << '\n';
+    return 3;
+  }
+  std::printf("fin\n");
+  return 0;
+}
