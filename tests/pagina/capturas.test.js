@@ -1,22 +1,16 @@
 // Screenshots of the page's main views in Spanish and English, saved into
 // artefactos/ so that a person can look at them.
 "use strict";
-const { test, before, after } = require("node:test");
+const { test, before } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { prepararEntorno, abrirPagina, info, plan, archivo, MIB } = require("./soporte/entorno");
+const { entornoCompartido, abrirPagina, info, plan, archivo, MIB } = require("./soporte/entorno");
 
 const ARTEFACTOS = path.join(__dirname, "artefactos");
 
-let entorno;
-before(async () => {
-  fs.mkdirSync(ARTEFACTOS, { recursive: true });
-  entorno = await prepararEntorno();
-});
-after(async () => {
-  if (entorno) await entorno.cerrar();
-});
+const entorno = entornoCompartido();
+before(() => fs.mkdirSync(ARTEFACTOS, { recursive: true }));
 
 const CONFIG = {
   servidor: { host: "127.0.0.1", puerto: 7181 },

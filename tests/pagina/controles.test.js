@@ -1,17 +1,11 @@
 // The page's controls: graphics mode and the HD question, engine, play,
 // news, links, the game-server indicator, panels and the settings panel.
 "use strict";
-const { test, before, after } = require("node:test");
+const { test } = require("node:test");
 const assert = require("node:assert/strict");
-const { prepararEntorno, abrirPagina, info, plan, MIB, AJUSTES } = require("./soporte/entorno");
+const { entornoCompartido, abrirPagina, info, plan, MIB, AJUSTES } = require("./soporte/entorno");
 
-let entorno;
-before(async () => {
-  entorno = await prepararEntorno();
-});
-after(async () => {
-  if (entorno) await entorno.cerrar();
-});
+const entorno = entornoCompartido();
 
 async function listo(pagina, datos = {}) {
   await pagina.responder("comprobar", { valor: plan(datos) });

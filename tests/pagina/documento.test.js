@@ -1,16 +1,10 @@
 // The document's structure and the style's geometry, stacking and selection.
 "use strict";
-const { test, before, after } = require("node:test");
+const { test } = require("node:test");
 const assert = require("node:assert/strict");
-const { prepararEntorno, abrirPagina, info, plan } = require("./soporte/entorno");
+const { entornoCompartido, abrirPagina, info, plan } = require("./soporte/entorno");
 
-let entorno;
-before(async () => {
-  entorno = await prepararEntorno();
-});
-after(async () => {
-  if (entorno) await entorno.cerrar();
-});
+const entorno = entornoCompartido();
 
 const IDS = [
   "progreso", "barra", "pct", "estado", "detalle", "reintentar", "motores", "jugar", "textoJugar", "version",

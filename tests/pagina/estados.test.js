@@ -1,16 +1,10 @@
 // The bottom block's display states, driven through the page's real flows.
 "use strict";
-const { test, before, after } = require("node:test");
+const { test } = require("node:test");
 const assert = require("node:assert/strict");
-const { prepararEntorno, abrirPagina, info, plan, archivo, MIB } = require("./soporte/entorno");
+const { entornoCompartido, abrirPagina, info, plan, archivo, MIB } = require("./soporte/entorno");
 
-let entorno;
-before(async () => {
-  entorno = await prepararEntorno();
-});
-after(async () => {
-  if (entorno) await entorno.cerrar();
-});
+const entorno = entornoCompartido();
 
 const NBSP = "\u00a0";
 

@@ -1,20 +1,14 @@
 // Page language: texts, tooltips, the flag, link labels, number formats and
 // the lookup's fallbacks.
 "use strict";
-const { test, before, after } = require("node:test");
+const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { prepararEntorno, abrirPagina, info, plan, archivo, MIB, CARPETA_UI, AJUSTES } =
+const { entornoCompartido, abrirPagina, info, plan, archivo, MIB, CARPETA_UI, AJUSTES } =
   require("./soporte/entorno");
 
-let entorno;
-before(async () => {
-  entorno = await prepararEntorno();
-});
-after(async () => {
-  if (entorno) await entorno.cerrar();
-});
+const entorno = entornoCompartido();
 
 const TODOS_LOS_ENLACES = {
   enlaces: { discord: "https://d.example", instagram: "https://i.example", web: "https://w.example",

@@ -3,6 +3,7 @@
 // stand-in bridge.
 "use strict";
 const assert = require("node:assert/strict");
+const { before, after } = require("node:test");
 const path = require("node:path");
 const { chromium } = cargarPlaywright();
 const { servirCarpeta } = require("./servidor");
@@ -89,6 +90,19 @@ async function prepararEntorno() {
       await servidor.cerrar();
     },
   };
+}
+
+// Starts the server and the browser before the file's tests and stops them
+// after; the returned object is filled in once they run.
+function entornoCompartido() {
+  const entorno = {};
+  before(async () => {
+    Object.assign(entorno, await prepararEntorno());
+  });
+  after(async () => {
+    if (entorno.cerrar) await entorno.cerrar();
+  });
+  return entorno;
 }
 
 class Pagina {
@@ -192,4 +206,4 @@ async function abrirPagina(entorno, { guion = {}, rutas = {}, reloj = false } = 
   return new Pagina(contexto, page, errores, consola);
 }
 
-module.exports = { prepararEntorno, abrirPagina, info, plan, archivo, AJUSTES, MIB, CARPETA_UI };
+module.exports = { entornoCompartido, abrirPagina, info, plan, archivo, AJUSTES, MIB, CARPETA_UI };
