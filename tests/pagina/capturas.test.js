@@ -65,6 +65,13 @@ const VISTAS = {
     await p.esperarClase("#progreso", "listo");
     await p.page.click("#botonAjustes");
   },
+  idiomas: async (p) => {
+    await p.responder("comprobar", { valor: plan({ version_remota: 1537 }) });
+    await p.esperarClase("#progreso", "listo");
+    await p.page.click("#bandera");
+    await p.page.hover('[data-idioma="pt"]');
+    await p.page.hover(".red.discord .redondo");
+  },
   "pregunta-hd": async (p) => {
     await p.responder("comprobar", { valor: plan({ version_remota: 1537, tam_hd: 650 * MIB }) });
     await p.esperarClase("#progreso", "listo");
