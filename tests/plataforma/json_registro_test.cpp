@@ -154,6 +154,8 @@ TEST(RegistroJson, RechazosYSusMensajes) {
       {"{\"id\":1,\"etiqueta\":\"\xC3\"}", "invalid unicode code point"},
       {"{\"id\":1,\"\xFF\":0}", "invalid unicode code point"},
       {R"({"id":1,"x":[1,2})", "expected `,` or `]`"},
+      {R"({"id":1,"etiqueta":tru})", "expected ident"},
+      {R"({"id":1,"x":{"a":1,}})", "key must be a string"},
   };
   for (const auto& caso : casos) {
     const auto leido = leer_documento<Prueba>(caso.texto);

@@ -320,7 +320,8 @@ bool Lector::saltar_valor() {
           ++pos_;
         } else {
           pila_.push_back('}');
-          if (!esperar('"', "an object")) return fallar("key must be a string");
+          if (pos_ == texto_.size() || texto_[pos_] != '"') return fallar("key must be a string");
+          ++pos_;
           if (!cadena_cruda(nullptr) || !esperar(':', "an object")) return false;
           abierto = true;
         }
@@ -400,11 +401,14 @@ std::string Lector::describir_siguiente() {
     case Clase::arreglo:
       return "array";
     case Clase::nulo:
-      return "null";
+      descripcion = literal("null") ? "null" : "";
+      break;
     case Clase::verdadero:
-      return "boolean `true`";
+      descripcion = literal("true") ? "boolean `true`" : "";
+      break;
     case Clase::falso:
-      return "boolean `false`";
+      descripcion = literal("false") ? "boolean `false`" : "";
+      break;
     case Clase::numero: {
       std::string_view crudo;
       if (numero_crudo(crudo) && crudo.size() <= 64)
