@@ -274,3 +274,31 @@ test("a long news list scrolls inside its panel under a fixed header", async () 
     await pagina.cerrar();
   }
 });
+
+test("an indeterminate bar slides a 35 % fill whatever width was set", async () => {
+  const pagina = await abrirPagina(entorno, { guion: { inicio: { valor: info({ instalado: true }) } } });
+  try {
+    await pagina.responder("comprobar", { valor: plan() });
+    await pagina.esperarClase("#progreso", "listo");
+    await pagina.page.click("#botonAjustes");
+    await pagina.page.click("#verificar");
+    await pagina.esperarClase("#progreso", "indeterminado");
+    await pagina.page.waitForTimeout(250); // the width eases over 0.2 s
+    const barra = await pagina.page.evaluate(() => {
+      const relleno = document.getElementById("barra");
+      const pista = document.querySelector(".barra");
+      return {
+        ancho: relleno.getBoundingClientRect().width / pista.clientWidth,
+        animaciones: getComputedStyle(relleno).animationName,
+        brillo: getComputedStyle(relleno, "::after").animationName,
+        puesto: relleno.style.width,
+      };
+    });
+    assert.equal(barra.puesto, "100%");
+    assert.ok(Math.abs(barra.ancho - 0.35) < 0.01, String(barra.ancho));
+    assert.equal(barra.animaciones, "vaiven");
+    assert.equal(barra.brillo, "brillo");
+  } finally {
+    await pagina.cerrar();
+  }
+});
