@@ -63,7 +63,8 @@ bool empieza_sin_mayusculas(std::string_view texto, std::string_view prefijo) {
 // upper case) by itself, except the upper-case HTTP_PROXY, which it skips
 // because a CGI program receives a client's "Proxy:" header under that name.
 // A desktop program has no such exposure, so it is honoured here too, unless
-// REQUEST_METHOD says we are running under CGI. NO_PROXY still applies.
+// REQUEST_METHOD says we are running under CGI. NO_PROXY still applies; the
+// proxy then serves the redirects of that request too, whatever their scheme.
 const char* proxy_http_mayusculas(const std::string& url) {
   if (!empieza_sin_mayusculas(url, "http://")) return nullptr;
   // The program never changes its own environment, so reading it is safe.
@@ -315,7 +316,8 @@ Resultado<FinHttp> ClienteHttp::obtener(const std::string& url, const Cabeceras&
 
   codigo = curl_easy_perform(curl);
   if (codigo == CURLE_OK && !t.estado_dado) {
-    // A body-less answer: its status was not seen in the headers (HTTP/0.9).
+    // A body-less answer whose head was not taken for the final one (a
+    // redirect that was not followed): its status is the last one seen.
     long final = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &final);
     t.dar_estado(final);
