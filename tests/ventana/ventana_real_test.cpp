@@ -25,11 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-fs::path desde_entorno(const char* variable) {
-  const char* valor = std::getenv(variable);  // NOLINT(concurrency-mt-unsafe)
-  return valor != nullptr ? fs::path(valor) : fs::path();
-}
-
 struct Pixel {
   int r, g, b, a;
 };
@@ -74,8 +69,8 @@ bool instalado(const fs::path& juego, const fs::path& web,
 
 TEST(VentanaReal, ArrancaMuestraLaPaginaYActualizaElJuego) {
   if (!pruebas::hay_xvfb()) GTEST_SKIP() << "Xvfb is not installed";
-  const auto raiz = desde_entorno("VARNOK_RAIZ");
-  const auto build = desde_entorno("VARNOK_BUILD");
+  const fs::path raiz = CARPETA_RAIZ;
+  const fs::path build = CARPETA_BUILD;
   ASSERT_TRUE(fs::exists(build / "varnok-launcher")) << build;
 
   pruebas::Xvfb xvfb;
