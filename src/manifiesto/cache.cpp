@@ -22,11 +22,27 @@ Cache cargar_cache(const fs::path& carpeta) {
 
 void guardar_cache(const fs::path& carpeta, const Cache& cache) {
   const std::string texto = escribir_cache(cache);
-  // One plain write that creates or truncates the file; a failure leaves the
-  // cache for the next check to rebuild.
-  std::ofstream salida(ruta_cache(carpeta), std::ios::binary | std::ios::trunc);
-  if (!salida) return;
-  salida.write(texto.data(), static_cast<std::streamsize>(texto.size()));
+  const auto ruta = ruta_cache(carpeta);
+  // One plain write over the file from its start, then its length cut to the
+  // new content's. Not opened truncated: ext4 flushes a file that was
+  // truncated to empty and written again as it is closed, which made the
+  // update's rewrite after every placed file cost milliseconds each. A write
+  // cut short leaves text that does not read as a cache (or the previous
+  // cache), never an entry that was not true when it was written; a failure
+  // leaves the cache for the next check to rebuild.
+  {
+    std::fstream salida(ruta, std::ios::binary | std::ios::in | std::ios::out);
+    if (!salida) {
+      std::ofstream nueva(ruta, std::ios::binary | std::ios::trunc);
+      if (!nueva) return;
+      nueva.write(texto.data(), static_cast<std::streamsize>(texto.size()));
+      return;
+    }
+    salida.write(texto.data(), static_cast<std::streamsize>(texto.size()));
+    if (!salida.flush()) return;
+  }
+  std::error_code ignorado;
+  if (fs::file_size(ruta, ignorado) != texto.size()) fs::resize_file(ruta, texto.size(), ignorado);
 }
 
 }  // namespace varnok

@@ -1,0 +1,114 @@
+// The download routine and the update command as whole processes, for the
+// side-by-side runs of correr.py against curl and openssl.
+//
+//   varnok_bench_descarga fichero <url> <destination> <sha256> <size>
+//       one file through the download routine (partial file, digest, placing)
+//   varnok_bench_descarga plan <server base> <game folder> <list>
+//       the update command over a plan holding every line "ruta size sha256"
+//       of the list as pending, with its progress events and cache rewrites
+//   varnok_bench_descarga cache <n>
+//       only the cache rewrites of an n-file update: n writes of a cache
+//       growing from 1 to n entries; prints the seconds they took
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include <unistd.h>
+
+#include "descarga/apoyo_descarga.hpp"
+#include "descarga/descargar.hpp"
+#include "main/comandos.hpp"
+#include "main/estado.hpp"
+#include "manifiesto/cache.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Counts the progress events instead of showing them.
+class AplicacionMuda final : public plataforma::Aplicacion {
+ public:
+  explicit AplicacionMuda(plataforma::Runtime& runtime) : runtime_(runtime) {}
+  void emitir(std::string_view, nlohmann::json) override { ++eventos; }
+  void salir(int) override {}
+  bool minimizar(std::string_view) override { return false; }
+  plataforma::Resultado<void> abrir_enlace(const std::string&) override { return {}; }
+  plataforma::Resultado<void> abrir_carpeta(const fs::path&) override { return {}; }
+  plataforma::Runtime& runtime() override { return runtime_; }
+  std::size_t eventos = 0;
+
+ private:
+  plataforma::Runtime& runtime_;
+};
+
+int fichero(char** argv) {
+  plataforma::Runtime runtime;
+  const auto http = pruebas::cliente_prueba();
+  std::uint64_t ultima = 0;
+  const varnok::FuncionAvance avance = [&ultima](std::uint64_t cuenta) { ultima = cuenta; };
+  const auto hecho = pruebas::ejecutar(
+      runtime, varnok::descargar(runtime, *http, argv[2], argv[3], argv[4], std::stoull(argv[5]), avance));
+  if (!hecho.ok()) {
+    std::cerr << hecho.error() << '\n';
+    return 1;
+  }
+  return ultima == std::stoull(argv[5]) ? 0 : 1;
+}
+
+int plan(char** argv) {
+  varnok::Plan plan;
+  std::ifstream lista(argv[4]);
+  varnok::Archivo archivo;
+  while (lista >> archivo.ruta >> archivo.tam >> archivo.sha256) {
+    plan.total += archivo.tam;
+    plan.pendientes.push_back(archivo);
+  }
+  plataforma::Runtime runtime;
+  AplicacionMuda app(runtime);
+  varnok::Estado estado(argv[2], argv[3], pruebas::cliente_prueba());
+  estado.plan.poner(plan);
+  const auto hecho = pruebas::ejecutar(runtime, varnok::actualizar(app, estado));
+  if (!hecho.ok()) {
+    std::cerr << hecho.error() << '\n';
+    return 1;
+  }
+  std::printf("%zu ficheros, %zu eventos\n", plan.pendientes.size(), app.eventos);
+  return 0;
+}
+
+int cache(char** argv) {
+  const auto n = std::stoul(argv[2]);
+  const auto carpeta = fs::temp_directory_path() / ("varnok-bench-cache-" + std::to_string(::getpid()));
+  fs::create_directories(carpeta / "bin");
+  varnok::Cache cache;
+  const auto inicio = std::chrono::steady_clock::now();
+  for (unsigned long i = 0; i < n; ++i) {
+    char ruta[64];
+    std::snprintf(ruta, sizeof ruta, "bin/p%05lu.otpkg", i);
+    cache.ficheros[ruta] = varnok::EntradaCache{65536, (varnok::u128{1765500000} * 1000000000) + i * 7919,
+                                                std::string(64, 'a' + static_cast<char>(i % 6))};
+    varnok::guardar_cache(carpeta, cache);
+  }
+  const std::chrono::duration<double> tiempo = std::chrono::steady_clock::now() - inicio;
+  std::printf("%.6f\n", tiempo.count());
+  fs::remove_all(carpeta);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string modo = argc > 1 ? argv[1] : "";
+  if (modo == "fichero" && argc == 6) return fichero(argv);
+  if (modo == "plan" && argc == 5) return plan(argv);
+  if (modo == "cache" && argc == 3) return cache(argv);
+  std::cerr << "uso: varnok_bench_descarga fichero <url> <destino> <sha256> <tam>\n"
+               "     varnok_bench_descarga plan <servidor> <carpeta> <lista>\n"
+               "     varnok_bench_descarga cache <n>\n";
+  return 64;
+}
