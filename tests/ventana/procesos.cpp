@@ -37,7 +37,7 @@ std::vector<char*> punteros(std::vector<std::string>& textos) {
   return p;
 }
 
-void esperar_fin(pid_t pid) {
+void parar_proceso(pid_t pid) {
   // SIGTERM first; SIGKILL if it has not ended within five seconds.
   ::kill(pid, SIGTERM);
   for (int i = 0; i < 100; ++i) {
@@ -55,7 +55,8 @@ void esperar_fin(pid_t pid) {
 }  // namespace
 
 Proceso::Proceso(const std::filesystem::path& programa, const std::vector<std::string>& argumentos,
-                 const std::map<std::string, std::string>& entorno, bool capturar_salida) {
+                 const std::map<std::string, std::string>& entorno, Captura captura) {
+  const bool capturar_salida = captura != Captura::ninguna;
   std::vector<std::string> args{programa.string()};
   args.insert(args.end(), argumentos.begin(), argumentos.end());
   auto env = entorno_con(entorno);
@@ -67,6 +68,8 @@ Proceso::Proceso(const std::filesystem::path& programa, const std::vector<std::s
   if (capturar_salida) {
     if (::pipe2(tubo, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     ::posix_spawn_file_actions_adddup2(&acciones, tubo[1], STDOUT_FILENO);
+    if (captura == Captura::salida_y_errores)
+      ::posix_spawn_file_actions_adddup2(&acciones, tubo[1], STDERR_FILENO);
   }
   const int error = ::posix_spawn(&pid_, programa.c_str(), &acciones, nullptr, argv.data(), envp.data());
   ::posix_spawn_file_actions_destroy(&acciones);
@@ -117,8 +120,23 @@ std::string Proceso::leer_linea(std::chrono::milliseconds limite) {
 }
 
 void Proceso::terminar() {
-  if (pid_ > 0) esperar_fin(pid_);
+  if (pid_ > 0) parar_proceso(pid_);
   pid_ = -1;
+}
+
+std::optional<int> Proceso::esperar_fin(std::chrono::milliseconds limite) {
+  const auto fin = std::chrono::steady_clock::now() + limite;
+  while (pid_ > 0) {
+    int estado = 0;
+    const pid_t r = ::waitpid(pid_, &estado, WNOHANG);
+    if (r == pid_) {
+      pid_ = -1;
+      return estado;
+    }
+    if (std::chrono::steady_clock::now() >= fin) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return std::nullopt;
 }
 
 bool hay_xvfb() { return ::access("/usr/bin/Xvfb", X_OK) == 0; }
@@ -154,14 +172,14 @@ Xvfb::Xvfb() {
   }
   ::close(tubo[0]);
   if (numero.find('\n') == std::string::npos) {
-    esperar_fin(pid_);
+    parar_proceso(pid_);
     throw std::runtime_error("Xvfb did not report its display");
   }
   pantalla_ = ":" + numero.substr(0, numero.find('\n'));
 }
 
 Xvfb::~Xvfb() {
-  if (pid_ > 0) esperar_fin(pid_);
+  if (pid_ > 0) parar_proceso(pid_);
 }
 
 }  // namespace pruebas

@@ -8,18 +8,21 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace pruebas {
 
+/// Which of a program's output streams go to the pipe that leer_linea reads.
+enum class Captura { ninguna, salida, salida_y_errores };
+
 class Proceso {
  public:
   /// Starts `programa` with `argumentos`, the test's environment plus
-  /// `entorno` (a value replaces the variable of the same name). Standard
-  /// output goes to a pipe read by leer_linea when `capturar_salida`.
+  /// `entorno` (a value replaces the variable of the same name).
   Proceso(const std::filesystem::path& programa, const std::vector<std::string>& argumentos,
-          const std::map<std::string, std::string>& entorno, bool capturar_salida = false);
+          const std::map<std::string, std::string>& entorno, Captura captura = Captura::ninguna);
   ~Proceso();
   Proceso(const Proceso&) = delete;
   Proceso& operator=(const Proceso&) = delete;
@@ -29,6 +32,9 @@ class Proceso {
   /// timeout or end.
   std::string leer_linea(std::chrono::milliseconds limite);
   void terminar();
+  /// Waits at most `limite` for the program to end by itself; its wait status,
+  /// or none when it is still running.
+  std::optional<int> esperar_fin(std::chrono::milliseconds limite);
 
  private:
   pid_t pid_ = -1;

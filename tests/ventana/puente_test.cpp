@@ -36,7 +36,7 @@ class Puente : public ::testing::Test {
     if (!pruebas::hay_xvfb()) return;
     xvfb_ = new pruebas::Xvfb();
     const fs::path programa = PRUEBA_PUENTE;
-    proceso_ = new pruebas::Proceso(programa, {}, {{"DISPLAY", xvfb_->pantalla()}}, true);
+    proceso_ = new pruebas::Proceso(programa, {}, {{"DISPLAY", xvfb_->pantalla()}}, pruebas::Captura::salida);
     for (int i = 0; i < 10 && informe_.is_null(); ++i) {
       const auto linea = proceso_->leer_linea(6s);
       if (linea.starts_with("INFORME ")) informe_ = json::parse(linea.substr(8), nullptr, false);
@@ -55,8 +55,9 @@ class Puente : public ::testing::Test {
 
   static Geometria geometria() {
     Geometria g;
-    EXPECT_TRUE(muestra::geometria_ventana("Puente", g.x, g.y, g.ancho, g.alto));
-    return g;
+    muestra::InfoVentana info;
+    EXPECT_TRUE(muestra::informacion_ventana("Puente", info));
+    return {info.x, info.y, info.ancho, info.alto};
   }
 
   /// Presses the primary button at (x, y) of the window, moves by (dx, dy)

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include "captura.hpp"
 #include "procesos.hpp"
 #include "soporte/carpeta_temporal.hpp"
@@ -116,15 +118,19 @@ TEST(VentanaReal, ArrancaMuestraLaPaginaYActualizaElJuego) {
   gdk_pixbuf_save(imagen, (build / "ventana_real.png").c_str(), "png", nullptr, nullptr);
   g_object_unref(imagen);
 
-  int x = 0;
-  int y = 0;
-  int ancho = 0;
-  int alto = 0;
-  ASSERT_TRUE(muestra::geometria_ventana("Varnok", x, y, ancho, alto));
-  EXPECT_EQ(ancho, 860);
-  EXPECT_EQ(alto, 500);
-  EXPECT_EQ(x, (1280 - 860) / 2);
-  EXPECT_EQ(y, (800 - 500) / 2);
+  // Centred, of fixed size, without a frame, with the package's icon.
+  muestra::InfoVentana info;
+  ASSERT_TRUE(muestra::informacion_ventana("Varnok", info));
+  EXPECT_EQ(info.ancho, 860);
+  EXPECT_EQ(info.alto, 500);
+  EXPECT_EQ(info.x, (1280 - 860) / 2);
+  EXPECT_EQ(info.y, (800 - 500) / 2);
+  EXPECT_EQ(info.min_ancho, 860);
+  EXPECT_EQ(info.max_ancho, 860);
+  EXPECT_EQ(info.min_alto, 500);
+  EXPECT_EQ(info.max_alto, 500);
+  EXPECT_TRUE(info.sin_marco);
+  EXPECT_GT(info.icono_ancho, 0);
 
   // The first check and update install groups base and win from the server.
   bool listo = false;
@@ -144,6 +150,27 @@ TEST(VentanaReal, ArrancaMuestraLaPaginaYActualizaElJuego) {
     }
   }
   EXPECT_TRUE(manifiesto) << "the manifest was never asked for";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VentanaReal, SinPantallaTerminaConSuFrase) {
+  const fs::path build = CARPETA_BUILD;
+  pruebas::CarpetaTemporal tmp;
+  pruebas::Proceso launcher(
+      build / "varnok-launcher", {"--servidor", "http://127.0.0.1:9/", "--carpeta", (tmp / "juego").string()},
+      {{"DISPLAY", ":65000"}, {"WAYLAND_DISPLAY", ""}, {"APPDATA", (tmp / "datos").string()}},
+      pruebas::Captura::salida_y_errores);
+  const auto estado = launcher.esperar_fin(30s);
+  ASSERT_TRUE(estado.has_value()) << "the launcher did not end without a display";
+  EXPECT_TRUE(WIFSIGNALED(*estado)) << "ended with an exit code of its own";
+  bool frase = false;
+  for (auto linea = launcher.leer_linea(2s); !linea.empty() && !frase; linea = launcher.leer_linea(2s)) {
+    frase = linea.starts_with("error al arrancar el launcher: ");
+  }
+  EXPECT_TRUE(frase);
 }
 
 }  // namespace

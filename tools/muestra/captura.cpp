@@ -5,6 +5,9 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace muestra {
 namespace {
 
@@ -49,7 +52,7 @@ GdkPixbuf* capturar_ventana(const std::string& titulo) {
   return imagen;
 }
 
-bool geometria_ventana(const std::string& titulo, int& x, int& y, int& ancho, int& alto) {
+bool informacion_ventana(const std::string& titulo, InfoVentana& info) {
   GdkDisplay* pantalla = gdk_display_get_default();
   if (pantalla == nullptr || !GDK_IS_X11_DISPLAY(pantalla)) return false;
   Display* d = GDK_DISPLAY_XDISPLAY(pantalla);
@@ -57,9 +60,54 @@ bool geometria_ventana(const std::string& titulo, int& x, int& y, int& ancho, in
   XWindowAttributes atributos;
   if (xid == 0 || XGetWindowAttributes(d, xid, &atributos) == 0) return false;
   Window hijo = 0;
-  if (XTranslateCoordinates(d, xid, DefaultRootWindow(d), 0, 0, &x, &y, &hijo) == 0) return false;
-  ancho = atributos.width;
-  alto = atributos.height;
+  if (XTranslateCoordinates(d, xid, DefaultRootWindow(d), 0, 0, &info.x, &info.y, &hijo) == 0) return false;
+  info.ancho = atributos.width;
+  info.alto = atributos.height;
+
+  XSizeHints pistas{};
+  long suministradas = 0;
+  if (XGetWMNormalHints(d, xid, &pistas, &suministradas) != 0) {
+    if ((pistas.flags & PMinSize) != 0) {
+      info.min_ancho = pistas.min_width;
+      info.min_alto = pistas.min_height;
+    }
+    if ((pistas.flags & PMaxSize) != 0) {
+      info.max_ancho = pistas.max_width;
+      info.max_alto = pistas.max_height;
+    }
+  }
+
+  // A property of 32-bit items, read whole (Xlib hands them over as longs).
+  const auto propiedad = [&](const char* nombre, std::vector<long>& valores) {
+    Atom tipo = 0;
+    int formato = 0;
+    unsigned long n = 0;
+    unsigned long resto = 0;
+    unsigned char* datos = nullptr;
+    const Atom atomo = XInternAtom(d, nombre, True);
+    if (atomo == None || XGetWindowProperty(d, xid, atomo, 0, 1 << 24, False, AnyPropertyType, &tipo,
+                                            &formato, &n, &resto, &datos) != Success) {
+      return;
+    }
+    if (datos != nullptr && formato == 32) {
+      const auto* v = reinterpret_cast<const long*>(datos);
+      valores.assign(v, v + n);
+    }
+    if (datos != nullptr) XFree(datos);
+  };
+  std::vector<long> motif;
+  propiedad("_MOTIF_WM_HINTS", motif);
+  // flags, functions, decorations: the decorations field counts when flag 2 is set.
+  info.sin_marco = motif.size() >= 3 && (motif[0] & 2) != 0 && motif[2] == 0;
+  std::vector<long> iconos;
+  propiedad("_NET_WM_ICON", iconos);
+  for (std::size_t i = 0; i + 1 < iconos.size();) {
+    const long ancho = iconos[i];
+    const long alto = iconos[i + 1];
+    if (ancho <= 0 || alto <= 0) break;
+    info.icono_ancho = std::max(info.icono_ancho, static_cast<int>(ancho));
+    i += 2 + static_cast<std::size_t>(ancho * alto);
+  }
   return true;
 }
 

@@ -12,9 +12,18 @@ namespace muestra {
 /// keep alpha 0). Null when no such window is mapped. Needs gtk_init first.
 GdkPixbuf* capturar_ventana(const std::string& titulo);
 
-/// Where the window whose title is `titulo` lies on the screen (its inner
-/// area); false when no such window is mapped. Needs gtk_init first.
-bool geometria_ventana(const std::string& titulo, int& x, int& y, int& ancho, int& alto);
+/// What the X server knows of a top-level window.
+struct InfoVentana {
+  int x = 0, y = 0, ancho = 0, alto = 0;  // inner area, on the screen
+  int min_ancho = 0, min_alto = 0;        // size hints (0 when none)
+  int max_ancho = 0, max_alto = 0;
+  bool sin_marco = false;  // the window asks for no frame (_MOTIF_WM_HINTS)
+  int icono_ancho = 0;     // largest icon in _NET_WM_ICON (0 when none)
+};
+
+/// The window whose title is `titulo`; false when no such window is mapped.
+/// Needs gtk_init first.
+bool informacion_ventana(const std::string& titulo, InfoVentana& info);
 
 /// The whole screen. Needs gtk_init first.
 GdkPixbuf* capturar_pantalla();
