@@ -1,11 +1,91 @@
-// The command "config_remota": the remote configuration.
+// The command "config_remota": the remote configuration document. It takes
+// the game server's address from it and answers the whole document.
+
+#include <string>
 
 #include "main/comandos.hpp"
+#include "main/documento_remoto.hpp"
+#include "plataforma/json/lector.hpp"
+
+// GCC 12 takes the coroutine frame's own operator new/delete pair for a
+// mismatch in this file's tasks (a false positive).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 
 namespace varnok {
 
-plataforma::Tarea<ResultadoComando> config_remota(plataforma::Aplicacion& /*app*/, Estado& /*estado*/) {
-  co_return plataforma::fallo("no disponible");
+namespace {
+
+using plataforma::fallo;
+
+/// The document's text, or the HTTP client's own text of what kept it away.
+plataforma::Resultado<std::string> pedir_configuracion(const plataforma::ClienteHttp& cliente,
+                                                       const std::string& direccion) {
+  std::string cuerpo;
+  long estado_malo = 0;
+  plataforma::Receptor receptor;
+  receptor.al_estado = [&](long estado) {
+    if (estado >= 400 && estado <= 599) estado_malo = estado;
+    return estado_malo == 0;
+  };
+  receptor.al_recibir = [&](std::string_view bloque) {
+    cuerpo.append(bloque);
+    return true;
+  };
+  const auto fin = cliente.obtener(direccion, con_no_cache({}), receptor);
+  if (estado_malo != 0) {
+    return fallo("HTTP status error (" + plataforma::texto_estado(estado_malo) + ") for url (" + direccion +
+                 ")");
+  }
+  if (!fin.ok()) return fallo(fin.error());
+  return cuerpo;
+}
+
+/// Takes `servidor.host` (a text) and `servidor.puerto` (a non-negative
+/// integer, its low 16 bits) into the game server's address.
+void tomar_servidor_juego(const nlohmann::json& documento, Estado& estado) {
+  if (!documento.is_object()) return;
+  const auto servidor = documento.find("servidor");
+  if (servidor == documento.end()) return;
+  if (!servidor->is_object()) return;
+  estado.servidor_juego.modificar([&](ServidorJuego& destino) {
+    if (auto host = servidor->find("host"); host != servidor->end() && host->is_string()) {
+      destino.host = host->get<std::string>();
+    }
+    if (auto puerto = servidor->find("puerto"); puerto != servidor->end() && puerto->is_number_unsigned()) {
+      destino.puerto = static_cast<std::uint16_t>(puerto->get<std::uint64_t>() & 0xFFFFU);
+    }
+  });
+}
+
+/// Any JSON value, checked by the strict reader (no second byte-order mark,
+/// nothing after the value) and kept as a generic value: object keys come out
+/// in byte order, a repeated key once with its last value.
+plataforma::Resultado<nlohmann::json> leer_documento(std::string_view texto) {
+  plataforma::json::Lector comprobacion(texto);
+  if (!comprobacion.saltar_valor() || !comprobacion.terminar()) return fallo(comprobacion.error());
+  try {
+    return nlohmann::json::parse(texto);
+  } catch (const nlohmann::json::exception& e) {
+    return fallo(e.what());
+  }
+}
+
+}  // namespace
+
+plataforma::Tarea<ResultadoComando> config_remota(plataforma::Aplicacion& app, Estado& estado) {
+  const std::string direccion = estado.servidor + "launcher-config.json";
+  // Named, not a temporary: GCC 12 destroys a temporary with captures in a
+  // co_await expression twice.
+  auto pedir = [cliente = estado.cliente, direccion] { return pedir_configuracion(*cliente, direccion); };
+  auto cuerpo = co_await plataforma::en_bloqueo(app.runtime(), std::move(pedir));
+  if (!cuerpo.ok()) co_return fallo(cuerpo.error());
+
+  auto documento = leer_documento(quitar_bom(*cuerpo));
+  if (!documento.ok()) co_return fallo(documento.error());
+  tomar_servidor_juego(*documento, estado);
+  co_return std::move(documento).valor();
 }
 
 }  // namespace varnok

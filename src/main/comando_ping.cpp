@@ -1,11 +1,19 @@
-// The command "ping": the game-server probe.
+// The command "ping": how long a connection to the game server takes to open.
+
+#include <chrono>
 
 #include "main/comandos.hpp"
+#include "main/sondeo.hpp"
 
 namespace varnok {
 
-plataforma::Tarea<ResultadoComando> ping(plataforma::Aplicacion& /*app*/, Estado& /*estado*/) {
-  co_return plataforma::fallo("no disponible");
+plataforma::Tarea<ResultadoComando> ping(plataforma::Aplicacion& app, Estado& estado) {
+  // Host and port are copied together, so a concurrent change is seen whole or not at all.
+  const ServidorJuego destino = estado.servidor_juego.copiar();
+  const auto ms = co_await sondear(app.runtime(), destino.host, destino.puerto, resolver_con_sistema,
+                                   std::chrono::seconds(3));
+  if (!ms) co_return nlohmann::json(nullptr);
+  co_return nlohmann::json(*ms);
 }
 
 }  // namespace varnok

@@ -34,6 +34,12 @@ class Protegido {
     std::lock_guard bloqueo(cerrojo_);
     return valor_;
   }
+  /// Changes the value in place, under the lock; `cambio` must not wait.
+  template <class F>
+  void modificar(F&& cambio) {
+    std::lock_guard bloqueo(cerrojo_);
+    std::forward<F>(cambio)(valor_);
+  }
   void poner(T valor) {
     std::lock_guard bloqueo(cerrojo_);
     valor_ = std::move(valor);
