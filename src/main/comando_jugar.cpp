@@ -19,8 +19,13 @@ ResultadoComando jugar(plataforma::Aplicacion& app, const Estado& estado, const 
   if (!std::filesystem::exists(programa, ec))
     return plataforma::fallo("no encuentro " + texto_de_ruta(programa));
 
+  // A relative path names a program under the launcher's own working folder,
+  // not under the game folder the program is started in.
+  auto absoluto = std::filesystem::absolute(programa, ec);
+  if (ec) absoluto = programa;
+
   // No arguments, the game folder as working folder, never waited for.
-  if (auto inicio = plataforma::iniciar_proceso(programa, {}, estado.carpeta); !inicio) {
+  if (auto inicio = plataforma::iniciar_proceso(absoluto, {}, estado.carpeta); !inicio) {
     return plataforma::fallo("no se pudo abrir el juego: " + inicio.error());
   }
 

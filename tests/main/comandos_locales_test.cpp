@@ -168,6 +168,24 @@ TEST_F(ComandosLocales, JugarStartsTheChosenProgramInTheGameFolder) {
   }
 }
 
+TEST_F(ComandosLocales, JugarWithAGameFolderGivenRelativeToTheLauncher) {
+  // The launcher runs in one folder and names its game folder relative to it.
+  programa(juego_ / "juego/Varnok.exe");
+  con_cerrar_al_jugar(false);
+  const fs::path antes = fs::current_path();
+  fs::current_path(juego_.ruta());
+  varnok::Estado estado("http://127.0.0.1:9/", "juego", nullptr);
+  auto llamada = shell_.llamada("jugar", json{{"motor", "opengl"}});
+  const bool tomada = varnok::despachar_comandos(shell_, &estado, llamada);
+  fs::current_path(antes);
+
+  ASSERT_TRUE(tomada);
+  const auto c = shell_.contestacion(shell_.ultima());
+  ASSERT_TRUE(c.has_value());
+  EXPECT_TRUE(c->ok) << c->error;
+  EXPECT_EQ(registro(juego_ / "juego/Varnok.exe"), (juego_ / "juego").string() + "\n0\n");
+}
+
 TEST_F(ComandosLocales, JugarLeavesNoZombieBehind) {
   programa(juego_ / "Varnok.exe");
   con_cerrar_al_jugar(false);
