@@ -372,6 +372,8 @@ void AplicacionGtk::Interno::atender(VentanaGtk& v, unsigned long long id, const
     if (!atendida && llamada.respuesta) llamada.respuesta->rechazar("la orden " + nombre + " no existe");
   } catch (const std::exception& e) {
     if (llamada.respuesta) llamada.respuesta->rechazar(e.what());
+  } catch (...) {
+    if (llamada.respuesta) llamada.respuesta->rechazar("la orden " + nombre + " falló");
   }
 }
 
