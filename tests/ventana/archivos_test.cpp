@@ -4,11 +4,13 @@
 
 #include "plataforma/ventana/archivos.hpp"
 
+#include <brotli/encode.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -114,6 +116,59 @@ TEST(ArchivosIncrustados, TipoDeContenidoSegunLaExtension) {
       {"/carpeta.js/fichero", "application/octet-stream"},
   };
   for (const auto& [clave, tipo] : casos) EXPECT_EQ(plataforma::tipo_contenido(clave), tipo) << clave;
+}
+
+std::string comprimir(const std::string& datos) {
+  std::string salida(BrotliEncoderMaxCompressedSize(datos.size()) + 16, '\0');
+  std::size_t tamano = salida.size();
+  BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, datos.size(),
+                        reinterpret_cast<const std::uint8_t*>(datos.data()), &tamano,
+                        reinterpret_cast<std::uint8_t*>(salida.data()));
+  salida.resize(tamano);
+  return salida;
+}
+
+std::span<const unsigned char> bytes(const std::string& s) {
+  return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
+}
+
+TEST(ArchivosIncrustados, FicheroVacioYClavesVecinas) {
+  const std::string vacio_br = comprimir("");
+  const std::string a_br = comprimir("a");
+  const std::string ab_br = comprimir("ab");
+  const plataforma::ArchivoIncrustado entradas[] = {
+      {"/a", bytes(a_br), 1}, {"/a b.txt", bytes(ab_br), 2}, {"/vacio", bytes(vacio_br), 0}};
+  const plataforma::Incrustado tabla{entradas, {}, {}};
+  const std::pair<const char*, const char*> casos[] = {{"/a", "a"}, {"/a b.txt", "ab"}, {"/vacio", ""}};
+  for (const auto& [clave, contenido] : casos) {
+    const auto* archivo = buscar_archivo(tabla, clave);
+    ASSERT_NE(archivo, nullptr) << clave;
+    const auto servido = descomprimir(*archivo);
+    ASSERT_TRUE(servido.ok()) << clave;
+    EXPECT_EQ(*servido, contenido);
+  }
+  for (const char* clave : {"/", "/a ", "/a b", "/b", "/vacio/", "/A"})
+    EXPECT_EQ(buscar_archivo(tabla, clave), nullptr) << clave;
+}
+
+TEST(HerramientaIncrustar, FaltaUnGuionConHashYNoGeneraNada) {
+  pruebas::CarpetaTemporal tmp;
+  pruebas::escribir(tmp / "ui/index.html", "<p>hola</p>");
+  const auto salida = tmp / "tabla.cpp";
+  const std::string orden = std::string(HERRAMIENTA_INCRUSTAR) + " --carpeta '" + (tmp / "ui").string() +
+                            "' --salida '" + salida.string() +
+                            "' --nombre prueba::TABLA --hash /app.js 2>/dev/null";
+  EXPECT_NE(std::system(orden.c_str()), 0);
+  EXPECT_FALSE(fs::exists(salida));
+
+  pruebas::escribir(tmp / "ui/app.js", "1;");
+  pruebas::escribir(tmp / "ui/sub/carpeta/x y.css", "");
+  EXPECT_EQ(std::system(orden.c_str()), 0);
+  const auto texto = pruebas::leer(salida);
+  const auto hash = hash_guion("1;");
+  for (const char* clave : {"\"/app.js\"", "\"/index.html\"", "\"/sub/carpeta/x y.css\"", hash.c_str()}) {
+    EXPECT_NE(texto.find(clave), std::string::npos) << clave;
+  }
 }
 
 }  // namespace
