@@ -4,7 +4,6 @@
 
 #include "plataforma/ventana/archivos.hpp"
 
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
@@ -15,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "comprimir.hpp"
 #include "main/paquete.hpp"
 #include "soporte/carpeta_temporal.hpp"
 
@@ -118,26 +118,13 @@ TEST(ArchivosIncrustados, TipoDeContenidoSegunLaExtension) {
   for (const auto& [clave, tipo] : casos) EXPECT_EQ(plataforma::tipo_contenido(clave), tipo) << clave;
 }
 
-std::string comprimir(const std::string& datos) {
-  std::string salida(BrotliEncoderMaxCompressedSize(datos.size()) + 16, '\0');
-  std::size_t tamano = salida.size();
-  BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, datos.size(),
-                        reinterpret_cast<const std::uint8_t*>(datos.data()), &tamano,
-                        reinterpret_cast<std::uint8_t*>(salida.data()));
-  salida.resize(tamano);
-  return salida;
-}
-
-std::span<const unsigned char> bytes(const std::string& s) {
-  return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
-}
-
 TEST(ArchivosIncrustados, FicheroVacioYClavesVecinas) {
-  const std::string vacio_br = comprimir("");
-  const std::string a_br = comprimir("a");
-  const std::string ab_br = comprimir("ab");
-  const plataforma::ArchivoIncrustado entradas[] = {
-      {"/a", bytes(a_br), 1}, {"/a b.txt", bytes(ab_br), 2}, {"/vacio", bytes(vacio_br), 0}};
+  const std::string vacio_br = pruebas::comprimir("");
+  const std::string a_br = pruebas::comprimir("a");
+  const std::string ab_br = pruebas::comprimir("ab");
+  const plataforma::ArchivoIncrustado entradas[] = {{"/a", pruebas::bytes(a_br), 1},
+                                                    {"/a b.txt", pruebas::bytes(ab_br), 2},
+                                                    {"/vacio", pruebas::bytes(vacio_br), 0}};
   const plataforma::Incrustado tabla{entradas, {}, {}};
   const std::pair<const char*, const char*> casos[] = {{"/a", "a"}, {"/a b.txt", "ab"}, {"/vacio", ""}};
   for (const auto& [clave, contenido] : casos) {

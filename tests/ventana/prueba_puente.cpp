@@ -4,8 +4,6 @@
 // which this program prints as one line "INFORME <json>". The window stays
 // open afterwards for drag tests until the process is ended.
 
-#include <brotli/encode.h>
-
 #include <asio/post.hpp>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "comprimir.hpp"
 #include "main/paquete.hpp"
 #include "plataforma/ventana/aplicacion_gtk.hpp"
 
@@ -92,20 +91,6 @@ async function correr() {
 correr().catch((e) => v.invoke("informe", { error: String(e) }));
 )JS";
 
-std::string comprimir(const std::string& datos) {
-  std::string salida(BrotliEncoderMaxCompressedSize(datos.size()) + 16, '\0');
-  std::size_t tamano = salida.size();
-  BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, datos.size(),
-                        reinterpret_cast<const std::uint8_t*>(datos.data()), &tamano,
-                        reinterpret_cast<std::uint8_t*>(salida.data()));
-  salida.resize(tamano);
-  return salida;
-}
-
-std::span<const unsigned char> bytes(const std::string& s) {
-  return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
-}
-
 bool manejar(plataforma::Aplicacion& app, plataforma::Llamada& llamada) {
   const auto& n = llamada.nombre;
   if (n == "eco") {
@@ -143,11 +128,11 @@ bool manejar(plataforma::Aplicacion& app, plataforma::Llamada& llamada) {
 int main() {
   static const std::string pagina = PAGINA;
   static const std::string guion = GUION;
-  static const std::string pagina_br = comprimir(pagina);
-  static const std::string guion_br = comprimir(guion);
+  static const std::string pagina_br = pruebas::comprimir(pagina);
+  static const std::string guion_br = pruebas::comprimir(guion);
   static const plataforma::ArchivoIncrustado archivos[] = {
-      {"/index.html", bytes(pagina_br), pagina.size()},
-      {"/prueba.js", bytes(guion_br), guion.size()},
+      {"/index.html", pruebas::bytes(pagina_br), pagina.size()},
+      {"/prueba.js", pruebas::bytes(guion_br), guion.size()},
   };
   static const plataforma::Incrustado incrustado{archivos, {}, {}};
 
