@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 class AplicacionMuda final : public plataforma::Aplicacion {
  public:
   explicit AplicacionMuda(plataforma::Runtime& runtime) : runtime_(runtime) {}
-  void emitir(std::string_view, nlohmann::json) override { ++eventos; }
+  void emitir(std::string_view, nlohmann::ordered_json) override { ++eventos; }
   void salir(int) override {}
   bool minimizar(std::string_view) override { return false; }
   plataforma::Resultado<void> abrir_enlace(const std::string&) override { return {}; }

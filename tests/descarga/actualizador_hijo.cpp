@@ -20,7 +20,7 @@ namespace {
 class AplicacionSinVentana final : public plataforma::Aplicacion {
  public:
   explicit AplicacionSinVentana(plataforma::Runtime& runtime) : runtime_(runtime) {}
-  void emitir(std::string_view evento, nlohmann::json carga) override {
+  void emitir(std::string_view evento, nlohmann::ordered_json carga) override {
     std::printf("%.*s %s\n", static_cast<int>(evento.size()), evento.data(), carga.dump().c_str());
     std::fflush(stdout);
   }

@@ -144,7 +144,7 @@ void ShellMemoria::fallo_abridor(std::optional<std::string> texto) {
   registro_->fallo_abridor = std::move(texto);
 }
 
-void ShellMemoria::emitir(std::string_view evento, nlohmann::json carga) {
+void ShellMemoria::emitir(std::string_view evento, nlohmann::ordered_json carga) {
   std::lock_guard bloqueo(registro_->cerrojo);
   registro_->eventos.push_back(Evento{std::string(evento), std::move(carga)});
 }

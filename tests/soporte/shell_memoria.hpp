@@ -29,7 +29,7 @@ struct Contestacion {
 
 struct Evento {
   std::string nombre;
-  nlohmann::json carga;
+  nlohmann::ordered_json carga;
 };
 
 class ShellMemoria final : public plataforma::Aplicacion {
@@ -66,7 +66,7 @@ class ShellMemoria final : public plataforma::Aplicacion {
   /// Makes the opener fail with `texto` (none: it succeeds).
   void fallo_abridor(std::optional<std::string> texto);
 
-  void emitir(std::string_view evento, nlohmann::json carga) override;
+  void emitir(std::string_view evento, nlohmann::ordered_json carga) override;
   void salir(int codigo) override;
   bool minimizar(std::string_view etiqueta) override;
   plataforma::Resultado<void> abrir_enlace(const std::string& direccion) override;

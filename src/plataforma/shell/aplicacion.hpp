@@ -33,7 +33,7 @@ class Aplicacion {
   virtual ~Aplicacion() = default;
   /// Sends a named event with a JSON payload to the page; events of one
   /// sender arrive in the order they were emitted. Callable from any thread.
-  virtual void emitir(std::string_view evento, nlohmann::json carga) = 0;
+  virtual void emitir(std::string_view evento, nlohmann::ordered_json carga) = 0;
   /// Asks the shell to end the process with `codigo` (from any thread).
   virtual void salir(int codigo) = 0;
   /// Minimises the window with label `etiqueta`; false when there is none.

@@ -465,7 +465,7 @@ void AplicacionGtk::ejecutar() {
   std::_Exit(interno_->codigo_salida);
 }
 
-void AplicacionGtk::emitir(std::string_view evento, nlohmann::json carga) {
+void AplicacionGtk::emitir(std::string_view evento, nlohmann::ordered_json carga) {
   interno_->encolar(
       Entrega{Entrega::Tipo::evento, nullptr, 0, true, a_json(carga), a_json(json(std::string(evento))), 0});
 }

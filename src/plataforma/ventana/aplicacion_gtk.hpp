@@ -50,7 +50,7 @@ class AplicacionGtk final : public Aplicacion {
   /// starts. Ends the process with the requested exit code.
   [[noreturn]] void ejecutar();
 
-  void emitir(std::string_view evento, nlohmann::json carga) override;
+  void emitir(std::string_view evento, nlohmann::ordered_json carga) override;
   void salir(int codigo) override;
   bool minimizar(std::string_view etiqueta) override;
   Resultado<void> abrir_enlace(const std::string& direccion) override;
