@@ -57,8 +57,8 @@ std::string causa_sistema() {
 Ajustes ajustes_por_defecto() { return Ajustes{}; }
 
 fs::path carpeta_datos() {
-  const auto base = plataforma::variable_entorno("APPDATA");
-  return fs::path(base ? *base : std::string(".")) / "Varnok";
+  const auto base = plataforma::variable_entorno_ruta("APPDATA");
+  return (base ? *base : fs::path(".")) / "Varnok";
 }
 
 fs::path ruta_ajustes() { return carpeta_datos() / "launcher.json"; }

@@ -1,9 +1,9 @@
 #include "main/arranque.hpp"
 
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "plataforma/comun/fichero.hpp"
 #include "plataforma/sistema/sistema.hpp"
 
 namespace varnok {
@@ -53,11 +53,9 @@ std::string_view recortar(std::string_view texto) {
 }
 
 std::optional<std::string> servidor_de_fichero(const fs::path& carpeta) {
-  std::ifstream entrada(carpeta / "launcher-servidor.txt", std::ios::binary);
-  if (!entrada) return std::nullopt;
-  std::string texto((std::istreambuf_iterator<char>(entrada)), std::istreambuf_iterator<char>());
-  if (entrada.bad() || !plataforma::es_utf8(texto)) return std::nullopt;
-  std::string_view resto = texto;
+  const auto texto = plataforma::leer_fichero(carpeta / "launcher-servidor.txt");
+  if (!texto || !plataforma::es_utf8(*texto)) return std::nullopt;
+  std::string_view resto = *texto;
   while (!resto.empty()) {
     const auto salto = resto.find('\n');
     std::string_view linea = resto.substr(0, salto);

@@ -67,6 +67,9 @@ TEST_F(AjustesEnCarpeta, CarpetaDatosSegunAppdata) {
   EXPECT_EQ(ruta_ajustes(), carpeta_.ruta() / "Varnok" / "launcher.json");
   setenv("APPDATA", "", 1);
   EXPECT_EQ(carpeta_datos(), fs::path("Varnok"));
+  // Taken as the system gives it, bytes that are not UTF-8 included.
+  setenv("APPDATA", "/datos/\xff", 1);
+  EXPECT_EQ(carpeta_datos(), fs::path("/datos/\xff") / "Varnok");
   unsetenv("APPDATA");
   EXPECT_EQ(carpeta_datos(), fs::path(".") / "Varnok");
   EXPECT_EQ(ruta_ajustes(), fs::path(".") / "Varnok" / "launcher.json");

@@ -71,6 +71,14 @@ TEST(Arranque, ServerAddressFromTheFileBesideTheExecutable) {
     e.carpeta_ejecutable = dir.ruta();
     EXPECT_EQ(resolver_servidor(e), c.esperado) << c.contenido;
   }
+  // A folder in the file's place is no file.
+  {
+    pruebas::CarpetaTemporal dir;
+    std::filesystem::create_directory(dir / "launcher-servidor.txt");
+    auto e = entorno_con({});
+    e.carpeta_ejecutable = dir.ruta();
+    EXPECT_EQ(resolver_servidor(e), defecto);
+  }
   // The environment variable comes before the file.
   pruebas::CarpetaTemporal dir;
   pruebas::escribir(dir / "launcher-servidor.txt", "http://fichero/\n");

@@ -22,8 +22,16 @@ std::uint32_t id_proceso();
 /// An environment variable's value; unset, or not valid Unicode, gives none.
 std::optional<std::string> variable_entorno(const char* nombre);
 
+/// An environment variable's value as a path, taken as the system gives it
+/// (any value, an empty one included); none when unset.
+std::optional<std::filesystem::path> variable_entorno_ruta(const char* nombre);
+
 /// The command-line arguments as UTF-8 texts, the program's path first.
 std::vector<std::string> argumentos_proceso(int argc, char** argv);
+
+/// The arguments the running process was started with, as the system keeps
+/// them, the program's path first; the system's text when they cannot be read.
+Resultado<std::vector<std::string>> argumentos_propios();
 
 /// Writes `frase` + ": " + `causa` (or `frase` alone when there is no cause)
 /// to standard error and ends the process at once through the system's

@@ -32,6 +32,12 @@ std::optional<std::string> variable_entorno(const char* nombre) {
   return texto;
 }
 
+std::optional<std::filesystem::path> variable_entorno_ruta(const char* nombre) {
+  const char* valor = std::getenv(nombre);  // NOLINT(concurrency-mt-unsafe)
+  if (valor == nullptr) return std::nullopt;
+  return std::filesystem::path(valor);
+}
+
 std::vector<std::string> argumentos_proceso(int argc, char** argv) {
   std::vector<std::string> lista;
   lista.reserve(static_cast<std::size_t>(argc));
