@@ -1,0 +1,222 @@
+#include "escena.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace e2e {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+/// Everything the tests look at, read in one go.
+constexpr const char* LEER_PAGINA = R"JS(
+const $ = (id) => document.getElementById(id);
+const visible = (e) => !!e && getComputedStyle(e).display !== 'none' && getComputedStyle(e).visibility !== 'hidden';
+const texto = (id) => $(id) ? $(id).textContent : null;
+return {
+  listo: document.readyState === 'complete',
+  idioma: document.documentElement.lang,
+  estado: texto('estado'), detalle: texto('detalle'), pct: texto('pct'), version: texto('version'),
+  progreso: $('progreso').className, barra: $('barra').style.width,
+  reintentar: visible($('reintentar')), textoJugar: texto('textoJugar'),
+  motores: visible($('motores')),
+  punto: $('puntoNovedades').classList.contains('visible'),
+  novedades: $('panelNovedades').classList.contains('visible'),
+  listaNovedades: texto('listaNovedades'),
+  ajustes: $('panelAjustes').classList.contains('visible'), pie: texto('pieAjustes'),
+  confirmar: $('panelConfirmar').classList.contains('visible'), textoConfirmar: texto('textoConfirmar'),
+  hd: $('modoHd').classList.contains('activo'), normal: $('modoNormal').classList.contains('activo'),
+  redes: Array.from(document.querySelectorAll('.red.con-enlace')).map((r) => r.dataset.red),
+  etiquetas: Array.from(document.querySelectorAll('.red.con-enlace')).map((r) => r.textContent.trim()),
+};
+)JS";
+
+bool tiene_clase(const nlohmann::json& p, const std::string& clase) {
+  std::istringstream clases(p.value("progreso", ""));
+  for (std::string c; clases >> c;) {
+    if (c == clase) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+fs::path programa_launcher() { return fs::path(CARPETA_BUILD) / "varnok-launcher"; }
+
+std::uint16_t puerto_libre() {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in dir{};
+  dir.sin_family = AF_INET;
+  dir.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  dir.sin_port = 0;
+  socklen_t largo = sizeof dir;
+  if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&dir), sizeof dir) != 0 ||
+      ::getsockname(s, reinterpret_cast<sockaddr*>(&dir), &largo) != 0) {
+    if (s >= 0) ::close(s);
+    throw std::runtime_error("no free port on 127.0.0.1");
+  }
+  ::close(s);
+  return ntohs(dir.sin_port);
+}
+
+bool acepta_conexiones(std::uint16_t puerto) {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (s < 0) return false;
+  sockaddr_in dir{};
+  dir.sin_family = AF_INET;
+  dir.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  dir.sin_port = htons(puerto);
+  const bool si = ::connect(s, reinterpret_cast<sockaddr*>(&dir), sizeof dir) == 0;
+  ::close(s);
+  return si;
+}
+
+bool esperar_que(const std::function<bool()>& condicion, std::chrono::milliseconds limite) {
+  const auto fin = std::chrono::steady_clock::now() + limite;
+  while (!condicion()) {
+    if (std::chrono::steady_clock::now() >= fin) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+bool es_listo(const nlohmann::json& p) { return tiene_clase(p, "listo"); }
+bool pintada(const nlohmann::json& p) {
+  return p.value("listo", false) &&
+         (tiene_clase(p, "indeterminado") || tiene_clase(p, "listo") || tiene_clase(p, "error") ||
+          p.value("pct", "").find('%') != std::string::npos);
+}
+bool es_error(const nlohmann::json& p) { return tiene_clase(p, "error"); }
+bool es_buscando(const nlohmann::json& p) {
+  return tiene_clase(p, "indeterminado") && p.value("estado", "") == "Buscando actualizaciones...";
+}
+bool es_descargando(const nlohmann::json& p) {
+  return !tiene_clase(p, "listo") && !tiene_clase(p, "error") && !tiene_clase(p, "indeterminado") &&
+         p.value("pct", "").find('%') != std::string::npos;
+}
+
+Escena::Escena(std::string nombre) : nombre_(std::move(nombre)) {
+  fs::create_directories(juego());
+  fs::create_directories(datos());
+  // A desktop of our own: its one handler for web links writes each link it
+  // is given to a file of its own in "abiertos".
+  const auto escritorio = tmp_ / "escritorio";
+  const auto manejador = escritorio / "manejador";
+  fs::create_directories(escritorio / "abiertos");
+  pruebas::escribir(manejador, "#!/bin/sh\nprintf '%s' \"$1\" > \"" + (escritorio / "abiertos").string() +
+                                   "/$(date +%s%N)-$$\"\n");
+  fs::permissions(manejador, fs::perms::owner_all);
+  pruebas::escribir(escritorio / "datos/applications/registro-enlaces.desktop",
+                    "[Desktop Entry]\nType=Application\nName=Registro\nExec=" + manejador.string() +
+                        " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;inode/directory;\n");
+  pruebas::escribir(
+      escritorio / "config/mimeapps.list",
+      "[Default Applications]\nx-scheme-handler/http=registro-enlaces.desktop\n"
+      "x-scheme-handler/https=registro-enlaces.desktop\ninode/directory=registro-enlaces.desktop\n");
+  fs::create_directories(escritorio / "datos-sistema");
+  fs::create_directories(escritorio / "config-sistema");
+}
+
+nlohmann::json Escena::leer_ajustes() const {
+  return nlohmann::json::parse(pruebas::leer(ajustes()), nullptr, false);
+}
+
+std::map<std::string, std::string> Escena::entorno() const {
+  const auto escritorio = tmp_ / "escritorio";
+  return {
+      {"DISPLAY", pantalla()},
+      {"WAYLAND_DISPLAY", ""},
+      {"APPDATA", datos().string()},
+      {"XDG_DATA_HOME", (escritorio / "datos").string()},
+      {"XDG_DATA_DIRS", (escritorio / "datos-sistema").string()},
+      {"XDG_CONFIG_HOME", (escritorio / "config").string()},
+      {"XDG_CONFIG_DIRS", (escritorio / "config-sistema").string()},
+      {"GSETTINGS_SCHEMA_DIR", "/usr/share/glib-2.0/schemas"},
+      {"GSETTINGS_BACKEND", "memory"},
+      {"VARNOK_LAUNCHER_URL", ""},
+      {"http_proxy", ""},
+      {"HTTP_PROXY", ""},
+      {"all_proxy", ""},
+      {"ALL_PROXY", ""},
+  };
+}
+
+fs::path Escena::siguiente_captura(const std::string& paso) {
+  ++capturas_;
+  const std::string numero = (capturas_ < 10 ? "0" : "") + std::to_string(capturas_) + "-";
+  return fs::path(CARPETA_BUILD) / "e2e-capturas" / nombre_ / (numero + paso + ".png");
+}
+
+std::vector<std::string> Escena::enlaces_abiertos() const {
+  std::vector<fs::path> ficheros;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(tmp_ / "escritorio" / "abiertos", ec))
+    ficheros.push_back(e.path());
+  std::sort(ficheros.begin(), ficheros.end());
+  std::vector<std::string> enlaces;
+  for (const auto& f : ficheros) enlaces.push_back(pruebas::leer(f));
+  return enlaces;
+}
+
+Launcher::Launcher(Escena& escena, const std::string& servidor, const fs::path& programa) : escena_(escena) {
+  const auto inspector = puerto_libre();
+  auto entorno = escena.entorno();
+  // Only the tests load this module, and only into this process.
+  entorno["GTK_MODULES"] = MODULO_AUTOMATIZACION;
+  entorno["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:" + std::to_string(inspector);
+  launcher_ = std::make_unique<pruebas::Proceso>(
+      programa, std::vector<std::string>{"--servidor", servidor, "--carpeta", escena.juego().string()},
+      entorno);
+  // WebDriver can attach once WebKit's inspector server listens.
+  const bool escucha = esperar_que(
+      [&] {
+        if (!launcher_->vivo()) throw std::runtime_error("the launcher ended at start");
+        return acepta_conexiones(inspector);
+      },
+      30s);
+  if (!escucha) throw std::runtime_error("the launcher's inspector server never listened");
+  const auto puerto = puerto_libre();
+  driver_proceso_ = std::make_unique<pruebas::Proceso>(
+      "/usr/bin/WebKitWebDriver",
+      std::vector<std::string>{"--host=127.0.0.1", "--port=" + std::to_string(puerto),
+                               "--target=127.0.0.1:" + std::to_string(inspector)},
+      std::map<std::string, std::string>{{"DISPLAY", escena.pantalla()}});
+  driver_ = std::make_unique<WebDriver>(puerto, 60s);
+  // The page has loaded its scripts once the start-up record has been painted.
+  esperar(pintada, 30s);
+}
+
+Launcher::~Launcher() {
+  driver_.reset();
+  driver_proceso_.reset();
+  launcher_.reset();
+}
+
+nlohmann::json Launcher::leer() {
+  auto p = driver_->ejecutar(LEER_PAGINA);
+  historia_.push_back(p);
+  return p;
+}
+
+nlohmann::json Launcher::esperar(const std::function<bool(const nlohmann::json&)>& condicion,
+                                 std::chrono::milliseconds limite) {
+  const auto fin = std::chrono::steady_clock::now() + limite;
+  nlohmann::json p = leer();
+  while (!condicion(p) && std::chrono::steady_clock::now() < fin) {
+    std::this_thread::sleep_for(50ms);
+    p = leer();
+  }
+  return p;
+}
+
+void Launcher::capturar(const std::string& paso) { driver_->capturar(escena_.siguiente_captura(paso)); }
+
+}  // namespace e2e
