@@ -23,26 +23,18 @@ Cache cargar_cache(const fs::path& carpeta) {
 void guardar_cache(const fs::path& carpeta, const Cache& cache) {
   const std::string texto = escribir_cache(cache);
   const auto ruta = ruta_cache(carpeta);
-  // One plain write over the file from its start, then its length cut to the
-  // new content's. Not opened truncated: ext4 flushes a file that was
-  // truncated to empty and written again as it is closed, which made the
-  // update's rewrite after every placed file cost milliseconds each. A write
-  // cut short leaves text that does not read as a cache (or the previous
-  // cache), never an entry that was not true when it was written; a failure
+  // One plain write of the whole text over the file, cut first to its first
+  // byte: a write cut short leaves a beginning of the new text, which never
+  // reads as a cache. Not cut to empty: ext4 writes back to disk, as it is
+  // closed, a file that was truncated to empty and written again, which made
+  // the update's rewrite after every placed file wait for the disk. A failure
   // leaves the cache for the next check to rebuild.
-  {
-    std::fstream salida(ruta, std::ios::binary | std::ios::in | std::ios::out);
-    if (!salida) {
-      std::ofstream nueva(ruta, std::ios::binary | std::ios::trunc);
-      if (!nueva) return;
-      nueva.write(texto.data(), static_cast<std::streamsize>(texto.size()));
-      return;
-    }
-    salida.write(texto.data(), static_cast<std::streamsize>(texto.size()));
-    if (!salida.flush()) return;
-  }
-  std::error_code ignorado;
-  if (fs::file_size(ruta, ignorado) != texto.size()) fs::resize_file(ruta, texto.size(), ignorado);
+  std::error_code sin_fichero;
+  fs::resize_file(ruta, 1, sin_fichero);
+  auto modo = std::ios::binary | std::ios::out | (sin_fichero ? std::ios::trunc : std::ios::in);
+  std::fstream salida(ruta, modo);
+  if (!salida) return;
+  salida.write(texto.data(), static_cast<std::streamsize>(texto.size()));
 }
 
 }  // namespace varnok
