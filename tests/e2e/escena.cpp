@@ -67,6 +67,11 @@ std::uint16_t puerto_libre() {
   return ntohs(dir.sin_port);
 }
 
+bool es_documento(const std::string& uri) {
+  const auto ruta = uri.substr(0, uri.find('?'));
+  return ruta == "/launcher/launcher-manifiesto.json" || ruta == "/launcher/launcher-config.json";
+}
+
 bool acepta_conexiones(std::uint16_t puerto) {
   const int s = ::socket(AF_INET, SOCK_STREAM, 0);
   if (s < 0) return false;

@@ -101,6 +101,10 @@ bool es_error(const nlohmann::json& p);
 bool es_descargando(const nlohmann::json& p);
 bool es_buscando(const nlohmann::json& p);
 
+/// Whether a request target is one of the two documents (manifest and
+/// remote configuration) rather than a file.
+bool es_documento(const std::string& uri);
+
 /// Whether something accepts connections on 127.0.0.1:`puerto`.
 bool acepta_conexiones(std::uint16_t puerto);
 

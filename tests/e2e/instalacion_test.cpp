@@ -22,13 +22,6 @@ using e2e::Escena;
 using e2e::Launcher;
 namespace fs = std::filesystem;
 
-std::string ruta_sin_consulta(const std::string& uri) { return uri.substr(0, uri.find('?')); }
-
-bool es_documento(const std::string& uri) {
-  const auto ruta = ruta_sin_consulta(uri);
-  return ruta == "/launcher/launcher-manifiesto.json" || ruta == "/launcher/launcher-config.json";
-}
-
 TEST(E2e, PrimeraInstalacionMuestraElAvanceYDejaElJuegoVerificado) {
   Escena escena("instalacion");
   const auto juego = e2e::juego_de_muestra();
@@ -99,7 +92,7 @@ TEST(E2e, PrimeraInstalacionMuestraElAvanceYDejaElJuegoVerificado) {
   std::size_t documentos = 0, ficheros = 0;
   for (const auto& r : registros) {
     EXPECT_EQ(r.agente, "VarnokLauncher/1.1.2") << r.uri;
-    if (es_documento(r.uri)) {
+    if (e2e::es_documento(r.uri)) {
       ++documentos;
       EXPECT_EQ(r.cache_control, "no-cache") << r.uri;
     } else {
@@ -152,7 +145,7 @@ TEST(E2e, SinNadaQueHacerQuedaListoSinLeerLosFicheros) {
   EXPECT_EQ(pruebas::leer(cambiado), otros);
   const auto registros = nginx.registros();
   for (std::size_t i = antes; i < registros.size(); ++i) {
-    EXPECT_TRUE(es_documento(registros[i].uri)) << "fetched " << registros[i].uri;
+    EXPECT_TRUE(e2e::es_documento(registros[i].uri)) << "fetched " << registros[i].uri;
   }
 
   // The settings footer names the launcher's version and the client's.
