@@ -1,6 +1,4 @@
 // POSIX file-system view: `stat` for metadata, names as raw bytes.
-#ifndef _WIN32
-
 #include <sys/stat.h>
 
 #include "manifiesto/fecha_nanos.hpp"
@@ -25,5 +23,3 @@ std::optional<Metadatos> leer_metadatos(const std::filesystem::path& ruta) {
 std::string nombre_texto(const std::filesystem::path& nombre) { return utf8_reparado(nombre.native()); }
 
 }  // namespace varnok
-
-#endif

@@ -11,6 +11,8 @@
 #include <system_error>
 #include <thread>
 
+#include "plataforma/sistema/informe_fatal.hpp"
+
 extern char** environ;
 
 namespace plataforma {
@@ -46,12 +48,7 @@ std::vector<std::string> argumentos_proceso(int argc, char** argv) {
 }
 
 void terminar_fatal(std::string_view frase, std::string_view causa) {
-  std::string informe(frase);
-  if (!causa.empty()) {
-    informe += ": ";
-    informe += causa;
-  }
-  informe += '\n';
+  const std::string informe = informe_fatal(frase, causa);
   // One write, no buffered streams, no clean-up of any kind.
   [[maybe_unused]] auto escrito = ::write(STDERR_FILENO, informe.data(), informe.size());
   std::abort();

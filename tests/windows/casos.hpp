@@ -1,0 +1,23 @@
+#pragma once
+// The groups of cases of the Windows test program, and the child modes in
+// which the program starts copies of itself.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "arnes.hpp"
+
+namespace prueba {
+
+void casos_fecha(Arnes& arnes);
+void casos_texto_y_entorno(Arnes& arnes);
+void casos_rutas(Arnes& arnes);
+void casos_procesos(Arnes& arnes);
+void casos_recursos(Arnes& arnes);
+
+/// When `argumentos` (the program's own path first) name a child mode, runs
+/// it and gives its exit status; none otherwise.
+std::optional<int> modo_hijo(const std::vector<std::string>& argumentos);
+
+}  // namespace prueba

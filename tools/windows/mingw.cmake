@@ -1,0 +1,15 @@
+# Cross build for 64-bit Windows with Debian's MinGW-w64 (the POSIX-threads
+# variant, so that std::thread and std::mutex are there).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(VARNOK_MINGW x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${VARNOK_MINGW}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${VARNOK_MINGW}-g++-posix)
+set(CMAKE_RC_COMPILER ${VARNOK_MINGW}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${VARNOK_MINGW})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
