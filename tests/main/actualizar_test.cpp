@@ -377,6 +377,9 @@ TEST_F(ActualizarNginx, ComprobarYActualizarPorUnaConexion) {
         {"bin/n" + std::to_string(i) + ".otpkg", pruebas::contenido_aleatorio(20000 + i, 20 + i)});
     pruebas::escribir(web / "launcher" / ficheros.back().ruta, ficheros.back().contenido);
   }
+  // Names a URL cannot carry as they are: sent percent-encoded.
+  ficheros.push_back({"bin/con espacio \xC3\xB1 {1}.otpkg", pruebas::contenido_aleatorio(3000, 30)});
+  pruebas::escribir(web / "launcher" / ficheros.back().ruta, ficheros.back().contenido);
   // One file half there already: resumed with a real 206.
   pruebas::escribir(juego_ / "bin" / "n3.otpkg.part", ficheros[3].contenido.substr(0, 7000));
   pruebas::escribir(web / "launcher" / "launcher-manifiesto.json", pruebas::manifiesto_de(ficheros).dump());
@@ -386,8 +389,8 @@ TEST_F(ActualizarNginx, ComprobarYActualizarPorUnaConexion) {
   ASSERT_TRUE(respuesta.ok) << respuesta.error;
   for (const auto& fichero : ficheros) EXPECT_EQ(pruebas::leer(juego_ / fichero.ruta), fichero.contenido);
 
-  const auto registros = nginx->esperar_registros(7);
-  ASSERT_EQ(registros.size(), 7U);
+  const auto registros = nginx->esperar_registros(8);
+  ASSERT_EQ(registros.size(), 8U);
   for (const auto& registro : registros) {
     EXPECT_EQ(registro.conexion, registros[0].conexion) << registro.uri;
     EXPECT_EQ(registro.agente, "VarnokLauncher/1.1.2");

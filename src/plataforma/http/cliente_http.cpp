@@ -75,6 +75,32 @@ const char* proxy_http_mayusculas(const std::string& url) {
   return (valor != nullptr && valor[0] != '\0') ? valor : nullptr;
 }
 
+// The address as a URL parser would send it: after the host, the bytes that
+// may not stand in a URL as they are (controls, space, quotation marks,
+// angle brackets, grave accent, braces, DEL and everything beyond ASCII) are
+// percent-encoded; what is already encoded, and "?" and "#", stay. libcurl
+// refuses an address with a space in it, and a game file's name may hold one.
+std::string direccion_codificada(const std::string& url) {
+  static constexpr char kCifras[] = "0123456789ABCDEF";
+  const auto esquema = url.find("://");
+  const auto ruta = url.find('/', esquema == std::string::npos ? 0 : esquema + 3);
+  if (ruta == std::string::npos) return url;
+  std::string codificada = url.substr(0, ruta);
+  for (std::size_t i = ruta; i < url.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(url[i]);
+    const bool tal_cual = byte > 0x20 && byte < 0x7F && byte != '"' && byte != '<' && byte != '>' &&
+                          byte != '`' && byte != '{' && byte != '}';
+    if (tal_cual) {
+      codificada += url[i];
+    } else {
+      codificada += '%';
+      codificada += kCifras[byte >> 4U];
+      codificada += kCifras[byte & 0xFU];
+    }
+  }
+  return codificada;
+}
+
 // State of one transfer, seen by the callbacks.
 struct Transferencia {
   CURL* curl = nullptr;
@@ -284,6 +310,7 @@ Resultado<std::shared_ptr<ClienteHttp>> ClienteHttp::crear(ConfigHttp config) {
 
 Resultado<FinHttp> ClienteHttp::obtener(const std::string& url, const Cabeceras& cabeceras,
                                         const Receptor& receptor) const {
+  const std::string direccion = direccion_codificada(url);
   ListaCabeceras lista;
   for (const auto& [nombre, valor] : cabeceras) {
     std::string linea = nombre;
@@ -293,9 +320,9 @@ Resultado<FinHttp> ClienteHttp::obtener(const std::string& url, const Cabeceras&
   Transferencia t;
   t.receptor = &receptor;
   char detalle[CURL_ERROR_SIZE] = {};
-  const Opciones opciones{url, config_, compartido_->share, lista.lista, detalle, &t};
+  const Opciones opciones{direccion, config_, compartido_->share, lista.lista, detalle, &t};
 
-  std::string origen = origen_de(url);
+  std::string origen = origen_de(direccion);
   CURL* curl = compartido_->tomar(origen);
   CURLcode codigo = CURLE_FAILED_INIT;
   if (curl != nullptr) {
