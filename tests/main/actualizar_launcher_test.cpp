@@ -84,7 +84,7 @@ class ActualizarLauncher : public pruebas::ComandosConServidorFallos {
   fs::path al_lado(const std::string& sufijo) const { return exe().string() + sufijo; }
 
   /// Stores a manifest whose platform entry publishes the build, served at
-  /// its address with `respuesta` (the plain file when none is given).
+  /// its address with `respuestas` (the plain file when none is given).
   void publicar(std::optional<std::vector<Respuesta>> respuestas = std::nullopt, std::string sha256 = {}) {
     web.poner(std::string("/launcher/") + kRuta, respuestas.value_or(std::vector{Respuesta::fichero(nueva)}));
     Manifiesto manifiesto;
