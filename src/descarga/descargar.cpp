@@ -175,7 +175,8 @@ plataforma::Tarea<Resultado<void>> descargar(plataforma::Runtime& runtime,
     std::optional<Resultado<std::string>> resumen;
     std::exception_ptr excepcion;
     try {
-      resumen.emplace(co_await tarea_sha256_fichero(runtime, parcial));
+      auto tarea = tarea_sha256_fichero(runtime, parcial);
+      resumen.emplace(co_await std::move(tarea));
     } catch (...) {
       excepcion = std::current_exception();
     }
