@@ -269,8 +269,12 @@ TEST_F(ComprobarNginx, ManifiestoConYSinMarca) {
     const auto respuesta = contestar("comprobar", {{"verificar", false}});
     EXPECT_EQ(respuesta.ok, caso.valido) << respuesta.error;
   }
-  const auto registros = nginx->esperar_registros(3);
-  ASSERT_EQ(registros.size(), 3U);
+  fs::remove(web / "launcher" / "launcher-manifiesto.json");
+  const auto sin_manifiesto = contestar("comprobar", {{"verificar", false}});
+  EXPECT_EQ(sin_manifiesto.error, "el servidor de actualizaciones no responde bien (404 Not Found)");
+
+  const auto registros = nginx->esperar_registros(4);
+  ASSERT_EQ(registros.size(), 4U);
   for (const auto& registro : registros) {
     EXPECT_EQ(registro.uri, "/launcher/launcher-manifiesto.json");
     EXPECT_EQ(registro.cache_control, "no-cache");
