@@ -3,6 +3,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "main/texto_ruta.hpp"
 #include "plataforma/comun/fichero.hpp"
 #include "plataforma/sistema/sistema.hpp"
 
@@ -20,10 +21,10 @@ bool es_blanco_en(std::string_view texto, std::size_t pos, std::size_t& largo) {
     return true;
   }
   static constexpr std::string_view multibyte[] = {
-      "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
-      "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87",
-      "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9",
-      "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+      "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81",
+      "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
+      "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
+      "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
   for (auto m : multibyte) {
     if (texto.substr(pos, m.size()) == m) {
       largo = m.size();
@@ -73,8 +74,7 @@ std::optional<std::string> servidor_de_fichero(const fs::path& carpeta) {
 
 }  // namespace
 
-std::optional<std::string> valor_opcion(const std::vector<std::string>& argumentos,
-                                        std::string_view opcion) {
+std::optional<std::string> valor_opcion(const std::vector<std::string>& argumentos, std::string_view opcion) {
   for (std::size_t i = 0; i < argumentos.size(); ++i) {
     if (argumentos[i] == opcion) {
       if (i + 1 < argumentos.size()) return argumentos[i + 1];
@@ -111,8 +111,8 @@ bool carpeta_escribible(const fs::path& carpeta) {
 }
 
 fs::path resolver_carpeta(const Entorno& entorno, const Ajustes& ajustes) {
-  if (auto valor = valor_opcion(entorno.argumentos, "--carpeta")) return fs::path(*valor);
-  if (ajustes.carpeta) return fs::path(*ajustes.carpeta);
+  if (auto valor = valor_opcion(entorno.argumentos, "--carpeta")) return ruta_de_texto(*valor);
+  if (ajustes.carpeta) return ruta_de_texto(*ajustes.carpeta);
   if (entorno.carpeta_ejecutable) {
     const fs::path& propia = *entorno.carpeta_ejecutable;
     std::error_code ec;

@@ -33,10 +33,6 @@ std::optional<std::string> leer(const fs::path& ruta) {
   return std::string(std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>());
 }
 
-fs::path ruta_de(std::string_view texto) {
-  return fs::path(std::u8string(reinterpret_cast<const char8_t*>(texto.data()), texto.size()));
-}
-
 std::optional<Terminado> ejecutar_y_esperar(const fs::path& programa, std::wstring linea,
                                             const fs::path& carpeta, int segundos) {
   CarpetaTemporal salida;

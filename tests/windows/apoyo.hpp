@@ -32,9 +32,6 @@ class CarpetaTemporal {
 void escribir(const std::filesystem::path& ruta, std::string_view contenido);
 std::optional<std::string> leer(const std::filesystem::path& ruta);
 
-/// A UTF-8 text as a path (the program's texts are UTF-8 on every system).
-std::filesystem::path ruta_de(std::string_view texto);
-
 /// What a finished child left: its id, exit status and standard error.
 struct Terminado {
   std::uint32_t id = 0;

@@ -11,6 +11,7 @@
 #include "casos.hpp"
 #include "descarga/limpieza.hpp"
 #include "descarga/nombres.hpp"
+#include "main/texto_ruta.hpp"
 #include "plataforma/sistema/sistema.hpp"
 #include "plataforma/sistema/windows/linea_ordenes.hpp"
 #include "plataforma/sistema/windows/texto_ancho.hpp"
@@ -153,7 +154,7 @@ void relevo(Arnes& arnes) {
 
 int hijo_eco(const std::vector<std::string>& argumentos) {
   // argumentos: own path, "--eco", file name, then anything.
-  const fs::path destino = ruta_de(argumentos.at(2));
+  const fs::path destino = varnok::ruta_de_texto(argumentos.at(2));
   const std::vector<std::string> resto(argumentos.begin() + 1, argumentos.end());
   // The list read back later, for a restart, is the one read at the start.
   const auto propios = plataforma::argumentos_propios();

@@ -12,5 +12,6 @@ int main(int argc, char** argv) {
   prueba::casos_rutas(arnes);
   prueba::casos_procesos(arnes);
   prueba::casos_recursos(arnes);
+  prueba::casos_arranque(arnes);
   return arnes.cerrar();
 }

@@ -124,9 +124,8 @@ Resultado<void> iniciar_proceso(const std::filesystem::path& programa,
   PROCESS_INFORMATION proceso{};
   // The program is named apart from the command line, so nothing is looked
   // up in the search path and no text of the line can choose another program.
-  const BOOL creado =
-      ::CreateProcessW(programa.c_str(), linea.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                       nullptr, carpeta.empty() ? nullptr : carpeta.c_str(), &inicio, &proceso);
+  const BOOL creado = ::CreateProcessW(programa.c_str(), linea.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                       carpeta.empty() ? nullptr : carpeta.c_str(), &inicio, &proceso);
   if (!creado) return fallo(texto_error_sistema(::GetLastError()));
   // Not waited for: both handles go at once.
   ::CloseHandle(proceso.hThread);
