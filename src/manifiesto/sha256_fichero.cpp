@@ -51,6 +51,9 @@ std::string en_hex(const unsigned char* bytes, unsigned int largo) {
 plataforma::Resultado<std::string> sha256_fichero(const std::filesystem::path& ruta) {
   Descriptor fichero(::open(ruta.c_str(), O_RDONLY | O_CLOEXEC));
   if (fichero.fd() < 0) return plataforma::fallo(texto_errno(errno));
+  // Read front to back once: a wider read-ahead when the file is not in the
+  // page cache. Only advice, so its failure changes nothing.
+  (void)::posix_fadvise(fichero.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
   std::unique_ptr<EVP_MD_CTX, LiberarContexto> contexto(EVP_MD_CTX_new());
   if (!contexto || EVP_DigestInit_ex(contexto.get(), EVP_sha256(), nullptr) != 1) {
