@@ -30,7 +30,7 @@ ResultadoComando abrir_url(plataforma::Aplicacion& app, const std::string& url) 
 
 ResultadoComando abrir_carpeta(plataforma::Aplicacion& app, const Estado& estado) {
   // The same text the page shows; a missing folder is the opener's failure to report.
-  return nada_o_error(app.abrir_carpeta(std::filesystem::path(texto_de_ruta(estado.carpeta))));
+  return nada_o_error(app.abrir_carpeta(ruta_de_texto(texto_de_ruta(estado.carpeta))));
 }
 
 }  // namespace varnok
