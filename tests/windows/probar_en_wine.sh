@@ -17,7 +17,8 @@ fi
 
 cmake -S "$raiz/tools/windows" -B "$salida" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$raiz/tools/windows/mingw.cmake" >/dev/null
-cmake --build "$salida"
+# Two compile jobs: CTest runs other, timing-sensitive tests beside this one.
+cmake --build "$salida" -j 2
 
 # Each image of the icon file as raw RGBA, to compare with what the program
 # reads back from its own icon resource at the system's size.

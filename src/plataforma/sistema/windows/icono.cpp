@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace plataforma {
@@ -60,7 +61,7 @@ bool sin_alfa(const std::vector<std::uint8_t>& bgra) {
 int lado_icono(int metrica) { return metrica > 0 ? metrica : 32; }
 
 void alfa_desde_mascara(std::vector<std::uint8_t>& bgra, const std::vector<std::uint8_t>& mascara) {
-  const std::size_t pixeles = std::min(bgra.size(), mascara.size()) / 4;
+  const std::size_t pixeles = (std::min)(bgra.size(), mascara.size()) / 4;
   for (std::size_t p = 0; p < pixeles; ++p) bgra[p * 4 + 3] = mascara[p * 4] == 0 ? 255 : 0;
 }
 
