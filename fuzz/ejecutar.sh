@@ -23,7 +23,11 @@ if ! command -v clang++ >/dev/null || [ ! -f "$runtime" ]; then
 fi
 
 cmake -S "$raiz/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" >/dev/null
+if ! cmake --build "$build" >"$build/compilacion.txt" 2>&1; then
+  cat "$build/compilacion.txt"
+  echo "fuzz harnesses: build FAILED"
+  exit 1
+fi
 
 mkdir -p "$build/fallos" "$build/registros"
 declare -A procesos
