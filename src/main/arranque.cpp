@@ -116,8 +116,8 @@ fs::path resolver_carpeta(const Entorno& entorno, const Ajustes& ajustes) {
   if (entorno.carpeta_ejecutable) {
     const fs::path& propia = *entorno.carpeta_ejecutable;
     std::error_code ec;
-    const bool califica =
-        fs::is_directory(propia / "bin", ec) || fs::exists(fs::symlink_status(propia / "Varnok.exe", ec));
+    // Links are followed for both: a link that leads nowhere is neither a file nor a folder.
+    const bool califica = fs::is_directory(propia / "bin", ec) || fs::exists(propia / "Varnok.exe", ec);
     if (califica && carpeta_escribible(propia)) return propia;
     if (carpeta_escribible(propia / "Varnok")) return propia / "Varnok";
   }

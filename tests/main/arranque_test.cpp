@@ -136,6 +136,31 @@ TEST(Arranque, GameFolderBesideTheExecutable) {
     EXPECT_TRUE(fs::is_directory(exe / "Varnok"));
   }
   {
+    // Links are followed: "bin" leading to a folder and "Varnok.exe" leading to
+    // a file qualify; a "Varnok.exe" that leads nowhere does not.
+    struct Caso {
+      const char* nombre;
+      const char* destino;
+      bool califica;
+    };
+    const Caso casos[] = {
+        {"bin", "destino", true},
+        {"Varnok.exe", "destino/juego", true},
+        {"Varnok.exe", "no-existe", false},
+        {"bin", "destino/juego", false},
+    };
+    for (const auto& c : casos) {
+      pruebas::CarpetaTemporal exe;
+      pruebas::escribir(exe / "destino" / "juego", "x");
+      fs::create_symlink(exe / c.destino, exe / c.nombre);
+      auto e = entorno_con({});
+      e.carpeta_ejecutable = exe.ruta();
+      e.carpeta_datos = datos.ruta();
+      EXPECT_EQ(resolver_carpeta(e, Ajustes{}), c.califica ? exe.ruta() : exe / "Varnok")
+          << c.nombre << " -> " << c.destino;
+    }
+  }
+  {
     // "bin" is a file, not a folder: no qualification.
     pruebas::CarpetaTemporal exe;
     pruebas::escribir(exe / "bin", "x");
