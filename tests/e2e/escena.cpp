@@ -131,7 +131,8 @@ Escena::Escena(std::string nombre) : nombre_(std::move(nombre)) {
 }
 
 nlohmann::json Escena::leer_ajustes() const {
-  return nlohmann::json::parse(pruebas::leer(ajustes()), nullptr, false);
+  auto ajustes = nlohmann::json::parse(pruebas::leer(this->ajustes()), nullptr, false);
+  return ajustes.is_object() ? ajustes : nlohmann::json::object();
 }
 
 std::map<std::string, std::string> Escena::entorno() const {
@@ -191,7 +192,8 @@ Launcher::Launcher(Escena& escena, const std::string& servidor, const fs::path& 
   const auto puerto = puerto_libre();
   driver_proceso_ = std::make_unique<pruebas::Proceso>(
       "/usr/bin/WebKitWebDriver",
-      std::vector<std::string>{"--host=127.0.0.1", "--port=" + std::to_string(puerto),
+      std::vector<std::string>{"--host=127.0.0.1", "--replace-on-new-session",
+                               "--port=" + std::to_string(puerto),
                                "--target=127.0.0.1:" + std::to_string(inspector)},
       std::map<std::string, std::string>{{"DISPLAY", escena.pantalla()}});
   driver_ = std::make_unique<WebDriver>(puerto, 60s);
@@ -220,6 +222,21 @@ nlohmann::json Launcher::esperar(const std::function<bool(const nlohmann::json&)
     p = leer();
   }
   return p;
+}
+
+void Launcher::pulsar(const std::string& selector) {
+  static constexpr const char* QUIETO = R"JS(
+const e = document.querySelector(arguments[0]);
+if (!e) return false;
+for (let a = e; a; a = a.parentElement) {
+  const moviendo = a.getAnimations().some(
+      (x) => x.playState === 'running' && x.effect.getComputedTiming().iterations !== Infinity);
+  if (moviendo) return false;
+}
+return true;
+)JS";
+  esperar_que([&] { return driver_->ejecutar(QUIETO, nlohmann::json::array({selector})) == true; }, 5s);
+  driver_->pulsar(selector);
 }
 
 void Launcher::capturar(const std::string& paso) { driver_->capturar(escena_.siguiente_captura(paso)); }

@@ -45,6 +45,7 @@ class Escena {
   [[nodiscard]] const std::string& pantalla() const { return xvfb_.pantalla(); }
   /// The settings file the launcher writes.
   [[nodiscard]] fs::path ajustes() const { return datos() / "Varnok" / "launcher.json"; }
+  /// Its content; an empty object while there is none.
   [[nodiscard]] nlohmann::json leer_ajustes() const;
 
   /// Environment of a launcher started here.
@@ -77,7 +78,9 @@ class Launcher {
   nlohmann::json esperar(const std::function<bool(const nlohmann::json&)>& condicion,
                          std::chrono::milliseconds limite = std::chrono::seconds(30));
   [[nodiscard]] const std::vector<nlohmann::json>& historia() const { return historia_; }
-  void pulsar(const std::string& selector) { driver_->pulsar(selector); }
+  /// Clicks the element once it and the elements around it have stopped
+  /// moving (panels slide in), with a real pointer event.
+  void pulsar(const std::string& selector);
   nlohmann::json ejecutar(const std::string& guion) { return driver_->ejecutar(guion); }
   /// Saves a screenshot of the page as an artefact of the build.
   void capturar(const std::string& paso);

@@ -66,7 +66,7 @@ WebDriver::WebDriver(std::uint16_t puerto, std::chrono::milliseconds limite)
   while (std::chrono::steady_clock::now() < fin) {
     try {
       auto r = nlohmann::json::parse(
-          intercambiar("POST", base_ + "/session", R"({"capabilities":{"alwaysMatch":{}}})", 10), nullptr,
+          intercambiar("POST", base_ + "/session", R"({"capabilities":{"alwaysMatch":{}}})", 30), nullptr,
           false);
       if (r.is_object() && r["value"].is_object() && r["value"].contains("sessionId")) {
         sesion_ = r["value"]["sessionId"].get<std::string>();
@@ -100,8 +100,17 @@ nlohmann::json WebDriver::ejecutar(const std::string& guion, const nlohmann::jso
 void WebDriver::pulsar(const std::string& selector) {
   const auto elemento = pedir("POST", "/element", {{"using", "css selector"}, {"value", selector}});
   if (!elemento.is_object() || elemento.empty()) throw std::runtime_error("no element " + selector);
-  const std::string id = elemento.begin().value().get<std::string>();
-  pedir("POST", "/element/" + id + "/click", nlohmann::json::object());
+  // A pointer moved to the element's centre, pressed and released: the
+  // events a player's mouse makes.
+  const nlohmann::json raton = {
+      {"type", "pointer"},
+      {"id", "raton"},
+      {"parameters", {{"pointerType", "mouse"}}},
+      {"actions",
+       {{{"type", "pointerMove"}, {"origin", elemento}, {"x", 0}, {"y", 0}, {"duration", 0}},
+        {{"type", "pointerDown"}, {"button", 0}},
+        {{"type", "pointerUp"}, {"button", 0}}}}};
+  pedir("POST", "/actions", {{"actions", {raton}}});
 }
 
 void WebDriver::capturar(const std::filesystem::path& destino) {
