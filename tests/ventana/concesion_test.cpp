@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "main/paquete.hpp"
 
 namespace {
@@ -22,6 +27,85 @@ TEST(Concesion, ResuelveLasNoventaYTresFunciones) {
   ASSERT_TRUE(varnok::concesion_main().ok());
   EXPECT_EQ(concesion().funciones.size(), 93U);
   EXPECT_EQ(concesion().ventanas, std::vector<std::string>{"main"});
+}
+
+TEST(Concesion, CadaFuncionConcedidaPorSuNombre) {
+  // The resolved grant, component by component; a misspelt name would slip past a count.
+  const std::vector<std::pair<std::string, std::vector<std::string>>> tabla = {
+      {"app",
+       {"bundle_type", "identifier", "name", "register_listener", "remove_listener",
+        "supports_multiple_windows", "version", "shell_version"}},
+      {"event", {"emit", "emit_to", "listen", "unlisten"}},
+      {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
+      {"menu",
+       {"append",
+        "create_default",
+        "get",
+        "insert",
+        "is_checked",
+        "is_enabled",
+        "items",
+        "new",
+        "popup",
+        "prepend",
+        "remove",
+        "remove_at",
+        "set_accelerator",
+        "set_as_app_menu",
+        "set_as_help_menu_for_nsapp",
+        "set_as_window_menu",
+        "set_as_windows_menu_for_nsapp",
+        "set_checked",
+        "set_enabled",
+        "set_icon",
+        "set_text",
+        "text"}},
+      {"path",
+       {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve",
+        "resolve_directory"}},
+      {"resources", {"close"}},
+      {"tray",
+       {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_icon_with_as_template",
+        "set_menu", "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip",
+        "set_visible"}},
+      {"webview", {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
+      {"window",
+       {"activity_name",
+        "available_monitors",
+        "current_monitor",
+        "cursor_position",
+        "get_all_windows",
+        "inner_position",
+        "inner_size",
+        "internal_toggle_maximize",
+        "is_always_on_top",
+        "is_closable",
+        "is_decorated",
+        "is_enabled",
+        "is_focused",
+        "is_fullscreen",
+        "is_maximizable",
+        "is_maximized",
+        "is_minimizable",
+        "is_minimized",
+        "is_resizable",
+        "is_visible",
+        "monitor_from_point",
+        "outer_position",
+        "outer_size",
+        "primary_monitor",
+        "scale_factor",
+        "scene_identifier",
+        "start_dragging",
+        "theme",
+        "title"}},
+  };
+  std::set<std::string, std::less<>> esperadas;
+  for (const auto& [componente, funciones] : tabla) {
+    for (const auto& f : funciones) esperadas.insert(componente + "|" + f);
+  }
+  EXPECT_EQ(esperadas.size(), 93U);
+  EXPECT_EQ(concesion().funciones, esperadas);
 }
 
 TEST(Concesion, LosDoceComandosDelProgramaPasan) {
