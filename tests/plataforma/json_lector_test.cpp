@@ -41,10 +41,6 @@ TEST(LectorJson, DecideLoBienFormadoComoUnLectorDeReferencia) {
       R"("")",
       R"("a\"b\\c\/d\b\f\n\r\t")",
       R"("\u00e9\uD83D\uDE00")",
-      R"("\uD83D")",
-      R"("\uDE00")",
-      R"("\uD83Dx")",
-      R"("\uD83D\u0041")",
       R"("\x")",
       R"("\u12")",
       R"("\u12G4")",
@@ -106,6 +102,16 @@ TEST(LectorJson, DondeDifiereDelLectorDeReferencia) {
   EXPECT_FALSE(nlohmann::json::accept("[1e400]"));
   EXPECT_TRUE(bien_formado("[1e400]"));
   EXPECT_TRUE(bien_formado(std::string(500, '9')));
+  // A string that is only skipped need not decode: a lone surrogate is
+  // well-formed, though reading it as text fails.
+  EXPECT_FALSE(nlohmann::json::accept(R"(["\ud800"])"));
+  EXPECT_TRUE(bien_formado(R"(["\ud800", {"\udc00": "\uDBFF x"}])"));
+  for (const char* solo : {R"("\uD83D")", R"("\uDE00")", R"("\uD83Dx")", R"("\uD83D\u0041")"}) {
+    EXPECT_TRUE(bien_formado(solo)) << solo;
+    Lector lector(solo);
+    std::string texto;
+    EXPECT_FALSE(lector.leer_cadena(texto)) << solo;
+  }
   // A NUL byte is not the end of the text.
   EXPECT_TRUE(nlohmann::json::accept(std::string("[]\0 x", 5)));
   EXPECT_FALSE(bien_formado(std::string("[]\0", 3)));

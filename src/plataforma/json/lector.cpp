@@ -184,6 +184,9 @@ bool Lector::cadena_cruda(std::string* destino) {
     };
     std::uint32_t punto = 0;
     if (!hex4(punto)) return false;
+    // A string only skipped needs only to be well-formed: what its escapes
+    // would decode to does not matter, so a lone surrogate passes there.
+    if (destino == nullptr) continue;
     if (punto >= 0xDC00 && punto <= 0xDFFF) return fallar("lone trailing surrogate in hex escape");
     if (punto >= 0xD800 && punto <= 0xDBFF) {
       if (texto_.substr(pos_, 2) != "\\u") return fallar("lone leading surrogate in hex escape");
@@ -193,7 +196,7 @@ bool Lector::cadena_cruda(std::string* destino) {
       if (bajo < 0xDC00 || bajo > 0xDFFF) return fallar("lone leading surrogate in hex escape");
       punto = 0x10000 + ((punto - 0xD800) << 10U) + (bajo - 0xDC00);
     }
-    if (destino != nullptr) anadir_utf8(*destino, punto);
+    anadir_utf8(*destino, punto);
   }
 }
 
