@@ -172,19 +172,32 @@ std::vector<std::string> Escena::enlaces_abiertos() const {
   return enlaces;
 }
 
-Launcher::Launcher(Escena& escena, const std::string& servidor, const fs::path& programa) : escena_(escena) {
-  const auto inspector = puerto_libre();
+std::map<std::string, std::string> Launcher::entorno_conducible(const Escena& escena,
+                                                                std::uint16_t inspector) {
   auto entorno = escena.entorno();
-  // Only the tests load this module, and only into this process.
+  // Only the tests load this module, and only into the launchers they start.
   entorno["GTK_MODULES"] = MODULO_AUTOMATIZACION;
   entorno["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:" + std::to_string(inspector);
+  return entorno;
+}
+
+Launcher::Launcher(Escena& escena, const std::string& servidor, const fs::path& programa) : escena_(escena) {
+  const auto inspector = puerto_libre();
   launcher_ = std::make_unique<pruebas::Proceso>(
       programa, std::vector<std::string>{"--servidor", servidor, "--carpeta", escena.juego().string()},
-      entorno);
+      entorno_conducible(escena, inspector));
+  conectar(inspector, [this] { return launcher_->vivo(); });
+}
+
+Launcher::Launcher(Escena& escena, std::uint16_t inspector, std::function<bool()> vivo) : escena_(escena) {
+  conectar(inspector, vivo);
+}
+
+void Launcher::conectar(std::uint16_t inspector, const std::function<bool()>& vivo) {
   // WebDriver can attach once WebKit's inspector server listens.
   const bool escucha = esperar_que(
       [&] {
-        if (!launcher_->vivo()) throw std::runtime_error("the launcher ended at start");
+        if (!vivo()) throw std::runtime_error("the launcher ended at start");
         return acepta_conexiones(inspector);
       },
       30s);
@@ -195,16 +208,16 @@ Launcher::Launcher(Escena& escena, const std::string& servidor, const fs::path& 
       std::vector<std::string>{"--host=127.0.0.1", "--replace-on-new-session",
                                "--port=" + std::to_string(puerto),
                                "--target=127.0.0.1:" + std::to_string(inspector)},
-      std::map<std::string, std::string>{{"DISPLAY", escena.pantalla()}});
+      std::map<std::string, std::string>{{"DISPLAY", escena_.pantalla()}});
   driver_ = std::make_unique<WebDriver>(puerto, 60s);
-  // The page has loaded its scripts once the start-up record has been painted.
+  // The page has loaded its scripts once it has painted a state.
   esperar(pintada, 30s);
 }
 
 Launcher::~Launcher() {
   driver_.reset();
   driver_proceso_.reset();
-  launcher_.reset();
+  if (launcher_) launcher_.reset();
 }
 
 nlohmann::json Launcher::leer() {
@@ -239,6 +252,16 @@ return true;
   driver_->pulsar(selector);
 }
 
-void Launcher::capturar(const std::string& paso) { driver_->capturar(escena_.siguiente_captura(paso)); }
+void Launcher::capturar(const std::string& paso) {
+  // The picture shows the page at rest, once its entrance and panel
+  // transitions have ended; the progress bar may keep moving.
+  static constexpr const char* EN_REPOSO = R"JS(
+return !document.getAnimations().some(
+    (x) => x.playState === 'running' && x.effect.getComputedTiming().iterations !== Infinity &&
+           !(x.effect.target && x.effect.target.closest('#progreso')));
+)JS";
+  esperar_que([&] { return driver_->ejecutar(EN_REPOSO) == true; }, 3s);
+  driver_->capturar(escena_.siguiente_captura(paso));
+}
 
 }  // namespace e2e

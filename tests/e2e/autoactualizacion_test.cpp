@@ -1,0 +1,168 @@
+// Self-update: a newer launcher build is published; the running launcher
+// downloads it, swaps its own executable, starts the new build with the same
+// arguments and ends with exit code 0; the new process checks again, and the
+// set-aside old executable is removed at its start.
+//
+// The launcher under test is a copy of the built program in a folder of the
+// test's own, so that the swap happens there.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "escena.hpp"
+#include "publicacion.hpp"
+#include "servidor_fallos_apoyo.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using pruebas::Respuesta;
+namespace fs = std::filesystem;
+
+/// Renames and deletions in one folder, in the order they happened.
+class Vigilancia {
+ public:
+  explicit Vigilancia(const fs::path& carpeta) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0) ::inotify_add_watch(fd_, carpeta.c_str(), IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE);
+  }
+  ~Vigilancia() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Vigilancia(const Vigilancia&) = delete;
+  Vigilancia& operator=(const Vigilancia&) = delete;
+
+  /// "movido <name>", "llegado <name>" and "borrado <name>" since the last call.
+  std::vector<std::string> sucesos() {
+    std::vector<std::string> lista;
+    alignas(inotify_event) char bufer[16384];
+    for (ssize_t n; (n = ::read(fd_, bufer, sizeof bufer)) > 0;) {
+      for (char* p = bufer; p < bufer + n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(p);
+        const std::string nombre = e->len > 0 ? e->name : "";
+        if ((e->mask & IN_MOVED_FROM) != 0) lista.push_back("movido " + nombre);
+        if ((e->mask & IN_MOVED_TO) != 0) lista.push_back("llegado " + nombre);
+        if ((e->mask & IN_DELETE) != 0) lista.push_back("borrado " + nombre);
+        p += sizeof(inotify_event) + e->len;
+      }
+    }
+    return lista;
+  }
+
+ private:
+  int fd_;
+};
+
+/// The process, other than `excepto`, running the program at `programa`.
+pid_t buscar_proceso(const fs::path& programa, pid_t excepto) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    const std::string nombre = e.path().filename();
+    if (nombre.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = std::stoi(nombre);
+    if (pid == excepto) continue;
+    std::error_code ec_exe;
+    if (fs::read_symlink(e.path() / "exe", ec_exe) == programa && !ec_exe) return pid;
+  }
+  return -1;
+}
+
+std::vector<std::string> argumentos_de(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+  std::vector<std::string> lista;
+  for (std::string a; std::getline(f, a, '\0');) lista.push_back(a);
+  return lista;
+}
+
+bool sigue_vivo(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string pid_texto, nombre, estado;
+  if (!(f >> pid_texto >> nombre >> estado)) return false;
+  return estado != "Z" && estado != "X";
+}
+
+/// Ends a process this test caused to be started (not a child of ours).
+void terminar(pid_t pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  if (!e2e::esperar_que([&] { return !sigue_vivo(pid); }, 5s)) ::kill(pid, SIGKILL);
+  e2e::esperar_que([&] { return !sigue_vivo(pid); }, 5s);
+}
+
+TEST(E2e, AutoactualizacionCambiaElEjecutableYReabre) {
+  e2e::Escena escena("autoactualizacion");
+  const fs::path carpeta = escena.tmp() / "instalado";
+  const fs::path programa = carpeta / "varnok-launcher";
+  fs::create_directories(carpeta);
+  fs::copy_file(e2e::programa_launcher(), programa);
+  // The newer build: the same program with a few bytes more, so that the
+  // swapped file can be told apart.
+  const std::string nuevo = pruebas::leer(programa) + "\nvarnok-e2e nueva compilacion\n";
+
+  auto juego = e2e::juego_de_muestra();
+  juego.instalar_en(escena.juego(), {"base", "win"});
+  pruebas::ServidorFallos servidor;
+  juego.launcher = e2e::LauncherPublicado{"1.1.3", "compilaciones/varnok-launcher-1.1.3", nuevo};
+  e2e::servir(servidor, juego);
+  // Once the new build runs, the server names it as the current launcher.
+  auto despues = juego;
+  despues.launcher->version = "1.1.2";
+  servidor.poner("/launcher/launcher-manifiesto.json",
+                 std::vector<Respuesta>{Respuesta::fichero(juego.manifiesto()),
+                                        Respuesta::fichero(despues.manifiesto())});
+
+  Vigilancia vigilancia(carpeta);
+  const auto inspector = e2e::puerto_libre();
+  const std::vector<std::string> argumentos{"--servidor", servidor.url("/launcher/"), "--carpeta",
+                                            escena.juego().string()};
+  pruebas::Proceso viejo(programa, argumentos, e2e::Launcher::entorno_conducible(escena, inspector));
+  pid_t pid_viejo = -1;
+  ASSERT_TRUE(e2e::esperar_que([&] { return (pid_viejo = buscar_proceso(programa, -1)) > 0; }, 5s));
+
+  const auto fin = viejo.esperar_fin(60s);
+  ASSERT_TRUE(fin.has_value()) << "the running launcher did not end after fetching the new build";
+  EXPECT_TRUE(WIFEXITED(*fin) && WEXITSTATUS(*fin) == 0) << "wait status " << *fin;
+  pid_t pid_nuevo = -1;
+  ASSERT_TRUE(e2e::esperar_que([&] { return (pid_nuevo = buscar_proceso(programa, pid_viejo)) > 0; }, 20s))
+      << "no new launcher process";
+  struct Fin {
+    pid_t& pid;
+    ~Fin() { terminar(pid); }
+  } fin_nuevo{pid_nuevo};
+
+  // The new build, started with the same arguments, shows the page and checks again.
+  std::vector<std::string> esperados{programa.string()};
+  esperados.insert(esperados.end(), argumentos.begin(), argumentos.end());
+  EXPECT_EQ(argumentos_de(pid_nuevo), esperados);
+  e2e::Launcher nuevo_launcher(escena, inspector, [&] { return sigue_vivo(pid_nuevo); });
+  const auto listo = nuevo_launcher.esperar(e2e::es_listo, 60s);
+  nuevo_launcher.capturar("nuevo-listo");
+  ASSERT_TRUE(e2e::es_listo(listo)) << listo.dump();
+  EXPECT_EQ(listo["version"], "Tienes la última versión.");
+  EXPECT_EQ(servidor.peticiones("/launcher/launcher-manifiesto.json").size(), 2U);
+  const auto compilacion = servidor.peticiones("/launcher/compilaciones/varnok-launcher-1.1.3");
+  ASSERT_EQ(compilacion.size(), 1U);
+  EXPECT_EQ(compilacion[0].cabecera("user-agent"), "VarnokLauncher/1.1.2");
+
+  // On disk: the new build in place, nothing left beside it. The verified
+  // download was placed as ".nuevo", the old executable set aside under its
+  // process id, the new one moved in, and the start of the new one removed
+  // the old one.
+  EXPECT_TRUE(pruebas::leer(programa) == nuevo) << "the executable was not replaced";
+  for (const auto& e : fs::directory_iterator(carpeta)) EXPECT_EQ(e.path(), programa);
+  const std::string aparte = "varnok-launcher.old" + std::to_string(pid_viejo);
+  const std::vector<std::string> orden{
+      "llegado varnok-launcher.nuevo", "movido varnok-launcher",  "llegado " + aparte,
+      "movido varnok-launcher.nuevo",  "llegado varnok-launcher", "borrado " + aparte};
+  auto sucesos = vigilancia.sucesos();
+  std::erase_if(sucesos, [](const std::string& s) { return s.find(".part") != std::string::npos; });
+  EXPECT_EQ(sucesos, orden);
+}
+
+}  // namespace
