@@ -261,6 +261,13 @@ return !document.getAnimations().some(
            !(x.effect.target && x.effect.target.closest('#progreso')));
 )JS";
   esperar_que([&] { return driver_->ejecutar(EN_REPOSO) == true; }, 3s);
+  // The driver's picture is the last frame painted: let two more frames be
+  // painted so that it shows what the page holds now.
+  driver_->ejecutar(
+      "window.__e2eMarcos = 0;"
+      "requestAnimationFrame(() => requestAnimationFrame(() => { window.__e2eMarcos = 2; }));"
+      "return 0;");
+  esperar_que([&] { return driver_->ejecutar("return window.__e2eMarcos") == 2; }, 3s);
   driver_->capturar(escena_.siguiente_captura(paso));
 }
 
