@@ -185,6 +185,13 @@ TEST_F(Actualizar, ColocaCadaPendienteLoAnotaEnLaCacheYAvisaDelAvance) {
   EXPECT_TRUE(respuesta.valor.is_null());
   EXPECT_FALSE(estado_->actualizando.load());
 
+  // The page receives each report with its keys in declared order.
+  const auto eventos = shell_.eventos();
+  ASSERT_FALSE(eventos.empty());
+  std::vector<std::string> claves;
+  for (const auto& [clave, valor] : eventos.front().carga.items()) claves.push_back(clave);
+  EXPECT_EQ(claves, (std::vector<std::string>{"fichero", "n", "de", "hecho", "total", "velocidad"}));
+
   const auto cache = cargar_cache(juego_.ruta());
   std::uint64_t base = 0;
   const auto cargas = avances();
