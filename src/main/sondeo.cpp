@@ -30,6 +30,9 @@ std::optional<asio::ip::address> direccion_literal(const std::string& host) {
 }  // namespace
 
 std::vector<tcp::endpoint> resolver_con_sistema(const std::string& host, std::uint16_t puerto) {
+  // No name is no address: the system's lookup would take an empty name for
+  // this machine itself.
+  if (host.empty()) return {};
   asio::io_context contexto;
   tcp::resolver resolutor(contexto);
   std::error_code ec;

@@ -78,6 +78,17 @@ TEST(Sondeo, FailuresAnswerNullWithoutWaitingForTheLimit) {
   EXPECT_EQ(sondear_y_esperar(runtime, "", 7181, vacio, 60s), std::nullopt);
 }
 
+TEST(Sondeo, AnEmptyHostIsNoAddressEvenWithTheSystemResolver) {
+  // The system's lookup reads an empty name as "this machine": a game
+  // server listening on loopback would then answer a probe with no host.
+  plataforma::Runtime runtime(2, 2);
+  asio::io_context ctx;
+  tcp::acceptor abierto(ctx, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+  const auto puerto = abierto.local_endpoint().port();
+  EXPECT_TRUE(varnok::resolver_con_sistema("", puerto).empty());
+  EXPECT_EQ(sondear_y_esperar(runtime, "", puerto, varnok::resolver_con_sistema, 30s), std::nullopt);
+}
+
 TEST(Sondeo, EachResolvedAddressIsTriedInOrder) {
   plataforma::Runtime runtime(2, 2);
   asio::io_context ctx;
