@@ -4,7 +4,10 @@
 // set-aside old executable is removed at its start.
 //
 // The launcher under test is a copy of the built program in a folder of the
-// test's own, so that the swap happens there.
+// test's own, so that the swap happens there. Both processes run without
+// WebDriver (the restarted one inherits the environment, and with it the
+// inspector's address, which the old one's helpers may still hold): what the
+// player sees is taken from the X display.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,9 +16,13 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 
+#include <gtk/gtk.h>
+
+#include "captura.hpp"
 #include "escena.hpp"
 #include "publicacion.hpp"
 #include "servidor_fallos_apoyo.hpp"
@@ -95,6 +102,39 @@ void terminar(pid_t pid) {
   e2e::esperar_que([&] { return !sigue_vivo(pid); }, 5s);
 }
 
+/// How many different colours a grid of samples over a picture shows.
+std::size_t colores_distintos(GdkPixbuf* imagen) {
+  std::set<int> colores;
+  const int canales = gdk_pixbuf_get_n_channels(imagen);
+  const guchar* pixeles = gdk_pixbuf_read_pixels(imagen);
+  for (int y = 20; y < gdk_pixbuf_get_height(imagen) - 20; y += 7) {
+    for (int x = 20; x < gdk_pixbuf_get_width(imagen) - 20; x += 7) {
+      const guchar* p = pixeles + y * gdk_pixbuf_get_rowstride(imagen) + x * canales;
+      colores.insert((p[0] << 16) | (p[1] << 8) | p[2]);
+    }
+  }
+  return colores.size();
+}
+
+/// Saves a picture of the launcher's window, once the page has painted it.
+void capturar_ventana(e2e::Escena& escena) {
+  ::setenv("DISPLAY", escena.pantalla().c_str(), 1);
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  GdkPixbuf* imagen = nullptr;
+  e2e::esperar_que(
+      [&] {
+        if (imagen != nullptr) g_object_unref(imagen);
+        imagen = muestra::capturar_ventana("Varnok");
+        return imagen != nullptr && colores_distintos(imagen) > 200;
+      },
+      20s);
+  ASSERT_NE(imagen, nullptr) << "no window titled Varnok";
+  const auto destino = escena.siguiente_captura("nuevo-proceso");
+  fs::create_directories(destino.parent_path());
+  gdk_pixbuf_save(imagen, destino.c_str(), "png", nullptr, nullptr);
+  g_object_unref(imagen);
+}
+
 TEST(E2e, AutoactualizacionCambiaElEjecutableYReabre) {
   e2e::Escena escena("autoactualizacion");
   const fs::path carpeta = escena.tmp() / "instalado";
@@ -118,10 +158,9 @@ TEST(E2e, AutoactualizacionCambiaElEjecutableYReabre) {
                                         Respuesta::fichero(despues.manifiesto())});
 
   Vigilancia vigilancia(carpeta);
-  const auto inspector = e2e::puerto_libre();
   const std::vector<std::string> argumentos{"--servidor", servidor.url("/launcher/"), "--carpeta",
                                             escena.juego().string()};
-  pruebas::Proceso viejo(programa, argumentos, e2e::Launcher::entorno_conducible(escena, inspector));
+  pruebas::Proceso viejo(programa, argumentos, escena.entorno());
   pid_t pid_viejo = -1;
   ASSERT_TRUE(e2e::esperar_que([&] { return (pid_viejo = buscar_proceso(programa, -1)) > 0; }, 5s));
 
@@ -140,11 +179,11 @@ TEST(E2e, AutoactualizacionCambiaElEjecutableYReabre) {
   std::vector<std::string> esperados{programa.string()};
   esperados.insert(esperados.end(), argumentos.begin(), argumentos.end());
   EXPECT_EQ(argumentos_de(pid_nuevo), esperados);
-  e2e::Launcher nuevo_launcher(escena, inspector, [&] { return sigue_vivo(pid_nuevo); });
-  const auto listo = nuevo_launcher.esperar(e2e::es_listo, 60s);
-  nuevo_launcher.capturar("nuevo-listo");
-  ASSERT_TRUE(e2e::es_listo(listo)) << listo.dump();
-  EXPECT_EQ(listo["version"], "Tienes la última versión.");
+  const bool comprobado = e2e::esperar_que(
+      [&] { return servidor.peticiones("/launcher/launcher-manifiesto.json").size() >= 2; }, 30s);
+  EXPECT_TRUE(comprobado) << "the new process did not check again";
+  capturar_ventana(escena);
+  EXPECT_TRUE(sigue_vivo(pid_nuevo)) << "the new launcher did not stay open";
   EXPECT_EQ(servidor.peticiones("/launcher/launcher-manifiesto.json").size(), 2U);
   const auto compilacion = servidor.peticiones("/launcher/compilaciones/varnok-launcher-1.1.3");
   ASSERT_EQ(compilacion.size(), 1U);

@@ -172,25 +172,16 @@ std::vector<std::string> Escena::enlaces_abiertos() const {
   return enlaces;
 }
 
-std::map<std::string, std::string> Launcher::entorno_conducible(const Escena& escena,
-                                                                std::uint16_t inspector) {
+Launcher::Launcher(Escena& escena, const std::string& servidor, const fs::path& programa) : escena_(escena) {
+  const auto inspector = puerto_libre();
   auto entorno = escena.entorno();
   // Only the tests load this module, and only into the launchers they start.
   entorno["GTK_MODULES"] = MODULO_AUTOMATIZACION;
   entorno["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:" + std::to_string(inspector);
-  return entorno;
-}
-
-Launcher::Launcher(Escena& escena, const std::string& servidor, const fs::path& programa) : escena_(escena) {
-  const auto inspector = puerto_libre();
   launcher_ = std::make_unique<pruebas::Proceso>(
       programa, std::vector<std::string>{"--servidor", servidor, "--carpeta", escena.juego().string()},
-      entorno_conducible(escena, inspector));
+      entorno);
   conectar(inspector, [this] { return launcher_->vivo(); });
-}
-
-Launcher::Launcher(Escena& escena, std::uint16_t inspector, std::function<bool()> vivo) : escena_(escena) {
-  conectar(inspector, vivo);
 }
 
 void Launcher::conectar(std::uint16_t inspector, const std::function<bool()>& vivo) {
@@ -204,10 +195,12 @@ void Launcher::conectar(std::uint16_t inspector, const std::function<bool()>& vi
   if (!escucha) throw std::runtime_error("the launcher's inspector server never listened");
   const auto puerto = puerto_libre();
   driver_proceso_ = std::make_unique<pruebas::Proceso>(
-      "/usr/bin/WebKitWebDriver",
-      std::vector<std::string>{"--host=127.0.0.1", "--replace-on-new-session",
-                               "--port=" + std::to_string(puerto),
-                               "--target=127.0.0.1:" + std::to_string(inspector)},
+      "/bin/sh",
+      // The driver's own messages go to a file of the scene, not to the test's output.
+      std::vector<std::string>{
+          "-c", "exec \"$0\" \"$@\" > \"" + (escena_.tmp() / "webdriver.log").string() + "\" 2>&1",
+          "/usr/bin/WebKitWebDriver", "--host=127.0.0.1", "--replace-on-new-session",
+          "--port=" + std::to_string(puerto), "--target=127.0.0.1:" + std::to_string(inspector)},
       std::map<std::string, std::string>{{"DISPLAY", escena_.pantalla()}});
   driver_ = std::make_unique<WebDriver>(puerto, 60s);
   // The page has loaded its scripts once it has painted a state.
@@ -217,7 +210,7 @@ void Launcher::conectar(std::uint16_t inspector, const std::function<bool()>& vi
 Launcher::~Launcher() {
   driver_.reset();
   driver_proceso_.reset();
-  if (launcher_) launcher_.reset();
+  launcher_.reset();
 }
 
 nlohmann::json Launcher::leer() {

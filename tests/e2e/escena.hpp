@@ -67,10 +67,6 @@ class Launcher {
   /// Starts `programa` with "--servidor" `servidor` and "--carpeta" the
   /// scene's game folder, and attaches WebDriver to its window.
   Launcher(Escena& escena, const std::string& servidor, const fs::path& programa = programa_launcher());
-  /// Attaches WebDriver to a launcher that is already running with WebKit's
-  /// inspector server at 127.0.0.1:`inspector` (one the launcher started by
-  /// itself); `vivo` tells whether it still runs.
-  Launcher(Escena& escena, std::uint16_t inspector, std::function<bool()> vivo);
   ~Launcher();
   Launcher(const Launcher&) = delete;
   Launcher& operator=(const Launcher&) = delete;
@@ -89,9 +85,6 @@ class Launcher {
   /// Saves a screenshot of the page as an artefact of the build.
   void capturar(const std::string& paso);
   pruebas::Proceso& proceso() { return *launcher_; }
-
-  /// The environment that lets WebDriver attach through `inspector`.
-  static std::map<std::string, std::string> entorno_conducible(const Escena& escena, std::uint16_t inspector);
 
  private:
   Escena& escena_;
