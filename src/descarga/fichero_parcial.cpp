@@ -8,6 +8,14 @@ namespace {
 
 std::error_code error_sistema() { return {errno != 0 ? errno : EIO, std::generic_category()}; }
 
+int al_final(std::FILE* fichero) {
+#ifdef _WIN32
+  return ::_fseeki64(fichero, 0, SEEK_END);
+#else
+  return ::fseeko(fichero, 0, SEEK_END);
+#endif
+}
+
 }  // namespace
 
 FicheroParcial::~FicheroParcial() {
@@ -16,12 +24,20 @@ FicheroParcial::~FicheroParcial() {
 
 std::error_code FicheroParcial::abrir(const std::filesystem::path& ruta, bool anadir) {
   errno = 0;
+  // Appending opens the partial file that is there and never makes one: a
+  // resumed body holds only the end of the file.
 #ifdef _WIN32
-  fichero_ = ::_wfopen(ruta.c_str(), anadir ? L"ab" : L"wb");
+  fichero_ = ::_wfopen(ruta.c_str(), anadir ? L"r+b" : L"wb");
 #else
-  fichero_ = std::fopen(ruta.c_str(), anadir ? "ab" : "wb");
+  fichero_ = std::fopen(ruta.c_str(), anadir ? "r+b" : "wb");
 #endif
   if (fichero_ == nullptr) return error_sistema();
+  if (anadir && al_final(fichero_) != 0) {
+    const auto error = error_sistema();
+    std::fclose(fichero_);
+    fichero_ = nullptr;
+    return error;
+  }
   // Blocks arrive already sized for a write each; the stream's own buffer
   // would only copy them once more.
   std::setvbuf(fichero_, nullptr, _IONBF, 0);

@@ -16,7 +16,8 @@ class FicheroParcial {
   FicheroParcial(const FicheroParcial&) = delete;
   FicheroParcial& operator=(const FicheroParcial&) = delete;
 
-  /// Opens `ruta`: appending to what it holds, or created (truncated) empty.
+  /// Opens `ruta`: appending to what it holds (it must exist), or created
+  /// (truncated) empty.
   std::error_code abrir(const std::filesystem::path& ruta, bool anadir);
   /// Writes the whole block at the end.
   std::error_code escribir(std::string_view bloque);

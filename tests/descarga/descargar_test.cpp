@@ -1,10 +1,12 @@
 #include "descarga/descargar.hpp"
+#include "descarga/fichero_parcial.hpp"
 #include "descarga/nombres.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <vector>
 
 #include "descarga/apoyo_descarga.hpp"
@@ -278,6 +280,43 @@ TEST_F(Descargar, ParcialQueNoSePuedeEscribir) {
   const std::string esperado = "no se pudo escribir " + parcial.string() + ": ";
   EXPECT_EQ(resultado.error().rfind(esperado, 0), 0U) << resultado.error();
   EXPECT_FALSE(fs::exists(destino));
+}
+
+TEST(FicheroParcial, AnadirSoloAUnParcialQueExiste) {
+  pruebas::CarpetaTemporal carpeta;
+  const auto parcial = carpeta / "a.otpkg.part";
+  const struct {
+    std::optional<std::string> antes;  // none: no partial file
+    bool anadir;
+    bool abre;
+    std::optional<std::string> despues;  // none: still no partial file
+  } casos[] = {
+      // A resumed body goes after what the partial file holds.
+      {"12345", true, true, "12345abc"},
+      // A partial file gone since its size was read is not made anew: it
+      // would hold the end of the file without its beginning.
+      {std::nullopt, true, false, std::nullopt},
+      // A whole body starts the partial file afresh.
+      {"12345", false, true, "abc"},
+      {std::nullopt, false, true, "abc"},
+  };
+  for (const auto& caso : casos) {
+    std::error_code ec;
+    fs::remove(parcial, ec);
+    if (caso.antes) escribir(parcial, *caso.antes);
+    FicheroParcial fichero;
+    const auto error = fichero.abrir(parcial, caso.anadir);
+    EXPECT_EQ(!error, caso.abre) << caso.anadir << " " << error.message();
+    if (!error) {
+      EXPECT_FALSE(fichero.escribir("abc"));
+      EXPECT_FALSE(fichero.cerrar());
+    }
+    if (caso.despues) {
+      EXPECT_EQ(leer(parcial), *caso.despues);
+    } else {
+      EXPECT_FALSE(fs::exists(parcial));
+    }
+  }
 }
 
 }  // namespace
