@@ -116,18 +116,31 @@ std::size_t colores_distintos(GdkPixbuf* imagen) {
   return colores.size();
 }
 
-/// Saves a picture of the launcher's window, once the page has painted it.
+/// The pixels of a picture, to tell two pictures apart.
+std::string pixeles(GdkPixbuf* imagen) {
+  const auto* datos = gdk_pixbuf_read_pixels(imagen);
+  return {reinterpret_cast<const char*>(datos), gdk_pixbuf_get_byte_length(imagen)};
+}
+
+/// Saves a picture of the launcher's window once the page has painted it
+/// and it has stopped changing (fonts and pictures load after the text).
 void capturar_ventana(e2e::Escena& escena) {
   ::setenv("DISPLAY", escena.pantalla().c_str(), 1);
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
   GdkPixbuf* imagen = nullptr;
+  std::string anterior;
   e2e::esperar_que(
       [&] {
         if (imagen != nullptr) g_object_unref(imagen);
         imagen = muestra::capturar_ventana("Varnok");
-        return imagen != nullptr && colores_distintos(imagen) > 200;
+        if (imagen == nullptr || colores_distintos(imagen) <= 200) return false;
+        auto actual = pixeles(imagen);
+        const bool quieta = actual == anterior;
+        anterior = std::move(actual);
+        if (!quieta) std::this_thread::sleep_for(200ms);
+        return quieta;
       },
-      20s);
+      15s);
   ASSERT_NE(imagen, nullptr) << "no window titled Varnok";
   const auto destino = escena.siguiente_captura("nuevo-proceso");
   fs::create_directories(destino.parent_path());
