@@ -120,6 +120,8 @@ TEST_F(Comprobar, RespuestasDelServidor) {
       {Respuesta::con_estado(500, "Internal Server Error"),
        "el servidor de actualizaciones no responde bien (500 Internal Server Error)"},
       {Respuesta::con_estado(599, "Odd"), "el servidor de actualizaciones no responde bien (599)"},
+      // The head arrived but the body broke off.
+      {Respuesta::cortada(bueno, 10), "sin conexion con el servidor de actualizaciones ("},
   };
   for (const auto& caso : casos) {
     web.poner(kRuta, caso.respuesta);
