@@ -41,12 +41,13 @@ bool grupo_elegido(const std::string& grupo, bool hd) {
   return grupo == "base" || grupo == "win" || (hd && grupo == "hd");
 }
 
-/// The digest of the file at `ruta` (listed as `archivo`), from the cache when
-/// its entry still matches, otherwise read and put into the cache. None means
-/// the file is pending without being read.
-plataforma::Resultado<std::optional<std::string>> digest_actual(const std::filesystem::path& ruta,
+/// The digest of the file of `archivo` (its `ruta` already accepted), from
+/// the cache when its entry still matches, otherwise read and put into the
+/// cache. None means the file is pending without being read.
+plataforma::Resultado<std::optional<std::string>> digest_actual(const std::filesystem::path& carpeta,
+                                                                MetadatosBajo& metadatos,
                                                                 const Archivo& archivo, Cache& cache) {
-  const std::optional<Metadatos> datos = leer_metadatos(ruta);
+  const std::optional<Metadatos> datos = metadatos.leer(archivo.ruta);
   if (!datos || !datos->fichero || datos->tam != archivo.tam) return std::optional<std::string>();
 
   if (auto it = cache.ficheros.find(archivo.ruta);
@@ -54,7 +55,7 @@ plataforma::Resultado<std::optional<std::string>> digest_actual(const std::files
     return std::optional<std::string>(it->second.sha256);
   }
 
-  auto digest = sha256_fichero(ruta);
+  auto digest = sha256_fichero(*ruta_segura(carpeta, archivo.ruta));
   if (!digest) return plataforma::fallo("no se pudo leer " + archivo.ruta + ": " + digest.error());
   cache.ficheros[archivo.ruta] = EntradaCache{archivo.tam, datos->fecha, *digest};
   return std::optional<std::string>(std::move(*digest));
@@ -97,13 +98,14 @@ plataforma::Resultado<Plan> comparar_ficheros(const std::filesystem::path& carpe
     if (archivo.grupo == "hd") plan.tam_hd = sumar(plan.tam_hd, archivo.tam);
   }
 
+  MetadatosBajo metadatos(carpeta);
   for (const Archivo& archivo : manifiesto.archivos) {
     if (!grupo_elegido(archivo.grupo, hd)) continue;
 
-    const std::optional<std::filesystem::path> ruta = ruta_segura(carpeta, archivo.ruta);
-    if (!ruta) return plataforma::fallo("ruta no valida en el manifiesto: " + archivo.ruta);
+    if (!ruta_aceptable(archivo.ruta))
+      return plataforma::fallo("ruta no valida en el manifiesto: " + archivo.ruta);
 
-    auto digest = digest_actual(*ruta, archivo, cache);
+    auto digest = digest_actual(carpeta, metadatos, archivo, cache);
     if (!digest) return plataforma::fallo(digest.error());
     if (*digest && iguales_sin_mayusculas(**digest, archivo.sha256)) continue;
 

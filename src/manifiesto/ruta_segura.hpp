@@ -7,9 +7,12 @@
 
 namespace varnok {
 
-/// `carpeta` joined with each "/"-separated piece of `ruta`, or none when a
-/// piece is empty, is "." or "..", or holds ":" or "\". Nothing else is
-/// refused or changed.
+/// Whether every "/"-separated piece of `ruta` is acceptable: none is empty,
+/// "." or "..", and none holds ":" or "\". Nothing else is refused.
+bool ruta_aceptable(std::string_view ruta);
+
+/// `carpeta` joined with each "/"-separated piece of `ruta`, or none when
+/// `ruta_aceptable` refuses it. Nothing else is refused or changed.
 std::optional<std::filesystem::path> ruta_segura(const std::filesystem::path& carpeta, std::string_view ruta);
 
 }  // namespace varnok

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "manifiesto/registros.hpp"
 
@@ -20,6 +22,26 @@ struct Metadatos {
 
 /// One metadata read of `ruta`, links followed; none when it cannot be read.
 std::optional<Metadatos> leer_metadatos(const std::filesystem::path& ruta);
+
+/// Metadata reads of many files under one folder. Each read gives what
+/// `leer_metadatos` gives for `ruta_segura(carpeta, relativa)`; a platform
+/// may keep some of the folders on the way open, so that each read looks up
+/// only the file's own name. Meant for one pass over a folder, on one thread.
+class MetadatosBajo {
+ public:
+  explicit MetadatosBajo(const std::filesystem::path& carpeta);
+  ~MetadatosBajo();
+  MetadatosBajo(const MetadatosBajo&) = delete;
+  MetadatosBajo& operator=(const MetadatosBajo&) = delete;
+
+  /// `relativa` must be accepted by `ruta_aceptable`; none otherwise, and
+  /// whenever the metadata cannot be read.
+  std::optional<Metadatos> leer(std::string_view relativa);
+
+ private:
+  struct Abiertas;
+  std::unique_ptr<Abiertas> abiertas_;
+};
 
 /// A name from a folder listing as UTF-8 text; every sequence that is not
 /// valid text becomes U+FFFD.

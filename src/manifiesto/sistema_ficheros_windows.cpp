@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "manifiesto/fecha_nanos.hpp"
+#include "manifiesto/ruta_segura.hpp"
 #include "manifiesto/sistema_ficheros.hpp"
 #include "plataforma/sistema/windows/texto_ancho.hpp"
 
@@ -30,6 +31,22 @@ std::optional<Metadatos> leer_metadatos(const std::filesystem::path& ruta) {
   const bool carpeta = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   const std::uint64_t tam = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   return Metadatos{en_disco && !carpeta, tam, fecha_nanos(info.ftLastWriteTime)};
+}
+
+// Each read opens the whole path, as `leer_metadatos` does.
+struct MetadatosBajo::Abiertas {
+  std::filesystem::path carpeta;
+};
+
+MetadatosBajo::MetadatosBajo(const std::filesystem::path& carpeta)
+    : abiertas_(std::make_unique<Abiertas>(Abiertas{carpeta})) {}
+
+MetadatosBajo::~MetadatosBajo() = default;
+
+std::optional<Metadatos> MetadatosBajo::leer(std::string_view relativa) {
+  const auto ruta = ruta_segura(abiertas_->carpeta, relativa);
+  if (!ruta) return std::nullopt;
+  return leer_metadatos(*ruta);
 }
 
 std::string nombre_texto(const std::filesystem::path& nombre) {

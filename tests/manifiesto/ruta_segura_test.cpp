@@ -37,6 +37,16 @@ INSTANTIATE_TEST_SUITE_P(
                     Aceptada{"música/canción ñ 日本.ogg", {"música", "canción ñ 日本.ogg"}},
                     Aceptada{"Bin/CON", {"Bin", "CON"}}, Aceptada{".oculto/.x", {".oculto", ".x"}}));
 
+// The joined text is that of appending each piece as a path component,
+// whatever the folder's own form.
+TEST(RutaSegura, UneComoLaRutaDelSistema) {
+  for (const std::filesystem::path carpeta : {"/juego", "/juego/", "", "juego", "/", "a/./"}) {
+    const auto ruta = ruta_segura(carpeta, "bin/x.otpkg");
+    ASSERT_TRUE(ruta.has_value()) << carpeta;
+    EXPECT_EQ(ruta->native(), (carpeta / "bin" / "x.otpkg").native()) << carpeta;
+  }
+}
+
 class RutaRechazada : public testing::TestWithParam<std::string> {};
 
 TEST_P(RutaRechazada, NoDaRuta) { EXPECT_FALSE(ruta_segura(kCarpeta, GetParam()).has_value()) << GetParam(); }
