@@ -4,7 +4,6 @@
 
 #include "manifiesto/json_registros.hpp"
 #include "plataforma/comun/fichero.hpp"
-#include "plataforma/sistema/sistema.hpp"
 
 namespace varnok {
 
@@ -14,7 +13,10 @@ fs::path ruta_cache(const fs::path& carpeta) { return carpeta / "bin" / ".launch
 
 Cache cargar_cache(const fs::path& carpeta) {
   const auto texto = plataforma::leer_fichero(ruta_cache(carpeta));
-  if (!texto || !plataforma::es_utf8(*texto)) return {};
+  // The text must be UTF-8 throughout. The reader sees to it: outside its
+  // strings only ASCII can be read, and every string, skipped or kept, is
+  // checked, so a text that is not UTF-8 never reads as a cache.
+  if (!texto) return {};
   auto cache = leer_cache(*texto);
   if (!cache) return {};
   return std::move(cache).valor();

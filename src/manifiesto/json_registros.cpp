@@ -1,5 +1,7 @@
 #include "manifiesto/json_registros.hpp"
 
+#include <charconv>
+
 #include "plataforma/json/escritura.hpp"
 #include "plataforma/json/registro.hpp"
 
@@ -126,13 +128,16 @@ nlohmann::ordered_json a_json(const Plan& plan) {
 
 std::string escribir_cache(const Cache& cache) {
   std::string texto = R"({"ficheros":{)";
+  // Room for entries with short names, so that the text is seldom moved.
+  texto.reserve(texto.size() + cache.ficheros.size() * 160 + 2);
   bool primero = true;
   for (const auto& [ruta, entrada] : cache.ficheros) {
     if (!primero) texto += ',';
     primero = false;
     pj::anadir_cadena_json(texto, ruta);
     texto += R"(:{"tam":)";
-    texto += std::to_string(entrada.tam);
+    char cifras[24];
+    texto.append(cifras, std::to_chars(cifras, cifras + sizeof cifras, entrada.tam).ptr);
     texto += R"(,"fecha":)";
     texto += pj::texto_decimal(entrada.fecha);
     texto += R"(,"sha256":)";

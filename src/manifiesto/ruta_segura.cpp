@@ -8,7 +8,10 @@ namespace {
 
 bool pieza_aceptable(std::string_view pieza) {
   if (pieza.empty() || pieza == "." || pieza == "..") return false;
-  return pieza.find_first_of(":\\") == std::string_view::npos;
+  for (const char c : pieza) {
+    if (c == ':' || c == '\\') return false;
+  }
+  return true;
 }
 
 }  // namespace

@@ -118,6 +118,11 @@ TEST(CargarCache, UnFicheroInservibleDaUnaCacheVacia) {
       {"entrada de cuatro elementos", R"({"ficheros":{"a":[1,2,"x",null]}})"},
       {"entrada con clave repetida", R"({"ficheros":{"a":{"tam":1,"tam":1,"fecha":2,"sha256":"x"}}})"},
       {"no es UTF-8", "{\"ficheros\":{\"\xFF\":{\"tam\":1,\"fecha\":2,\"sha256\":\"x\"}}}"},
+      {"no es UTF-8 en un valor saltado", "{\"otra\":[\"\xFF\"],\"ficheros\":{}}"},
+      {"no es UTF-8 en una clave saltada", "{\"otra\":{\"\xC0\xAF\":1},\"ficheros\":{}}"},
+      {"sustituto codificado en sha256", "{\"ficheros\":{\"a\":[1,2,\"\xED\xA0\x80\"]}}"},
+      {"secuencia cortada por la comilla", "{\"ficheros\":{\"\xE6\x97\":[1,2,\"x\"]}}"},
+      {"no es UTF-8 tras el valor", "{\"ficheros\":{}} \xFF"},
       {"cortado", R"({"ficheros":{"a":{"tam":1,"fecha":2,"sha256":"x"})"},
   };
   for (const auto& caso : casos) {

@@ -11,8 +11,12 @@ void anadir_cadena_json(std::string& destino, std::string_view texto) {
   bool ascii = true;
   for (const char c : texto) {
     const auto byte = static_cast<unsigned char>(c);
-    sin_escapes = sin_escapes && byte >= 0x20 && c != '"' && c != '\\';
-    ascii = ascii && byte < 0x80;
+    if (byte >= 0x80) {
+      ascii = false;
+    } else if (byte < 0x20 || c == '"' || c == '\\') {
+      sin_escapes = false;
+      break;
+    }
   }
   if (sin_escapes && (ascii || es_utf8(texto))) {
     destino += '"';

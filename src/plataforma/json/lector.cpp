@@ -1,6 +1,7 @@
 #include "plataforma/json/lector.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "plataforma/sistema/sistema.hpp"
@@ -10,6 +11,17 @@ namespace plataforma::json {
 namespace {
 
 constexpr std::size_t kProfundidadMaxima = 128;
+
+/// The bytes that end a plain run inside a string: the quotation mark, the
+/// backslash, control characters, and every byte of a multi-byte sequence.
+constexpr auto kCorta = [] {
+  std::array<bool, 256> tabla{};
+  for (int c = 0; c < 0x20; ++c) tabla[c] = true;
+  for (int c = 0x80; c < 0x100; ++c) tabla[c] = true;
+  tabla['"'] = true;
+  tabla['\\'] = true;
+  return tabla;
+}();
 
 bool es_blanco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool es_digito(char c) { return c >= '0' && c <= '9'; }
@@ -119,8 +131,10 @@ bool Lector::cadena_cruda(std::string* destino) {
     bool ascii = true;
     while (pos_ < n) {
       const auto c = static_cast<unsigned char>(texto_[pos_]);
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      ascii = ascii && c < 0x80;
+      if (kCorta[c]) {
+        if (c < 0x80) break;
+        ascii = false;
+      }
       ++pos_;
     }
     const std::string_view tramo = texto_.substr(inicio, pos_ - inicio);

@@ -1,5 +1,6 @@
 #include "plataforma/json/registro.hpp"
 
+#include <algorithm>
 #include <limits>
 
 namespace plataforma::json {
@@ -70,7 +71,9 @@ bool leer_sin_signo(Lector& lector, u128& valor, u128 maximo, std::string_view t
   auto rechazo = [&](std::string_view que) {
     return lector.fallar(std::string(que) + " `" + std::string(crudo) + "`, expected " + std::string(tipo));
   };
-  if (crudo.find_first_of(".eE") != std::string_view::npos) return rechazo("invalid type: floating point");
+  if (std::any_of(crudo.begin(), crudo.end(), [](char c) { return c == '.' || c == 'e' || c == 'E'; })) {
+    return rechazo("invalid type: floating point");
+  }
   if (crudo.front() == '-') return rechazo("invalid value: integer");
   if (crudo.size() <= 19) {
     // Nineteen digits always fit in 64 bits.
