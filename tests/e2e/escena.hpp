@@ -12,6 +12,7 @@
 //   launcher.capturar("listo");        // <build>/e2e-capturas/instalacion/NN-listo.png
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>

@@ -4,6 +4,7 @@
 // a launcher build. Written into a folder (for nginx) or given as texts (for
 // the fault-injecting server).
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -6,6 +6,7 @@
 // session is waited for at most `limite`.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
