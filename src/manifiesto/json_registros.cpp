@@ -1,6 +1,7 @@
 #include "manifiesto/json_registros.hpp"
 
 #include <charconv>
+#include <limits>
 
 #include "plataforma/json/escritura.hpp"
 #include "plataforma/json/registro.hpp"
@@ -27,6 +28,11 @@ bool leer_plataformas(pj::Lector& lector, std::map<std::string, Plataforma>& pla
 
 bool leer_info_launcher(pj::Lector& lector, std::optional<InfoLauncher>& launcher) {
   return pj::leer(lector, launcher);
+}
+
+void anadir_decimal(std::string& texto, std::uint64_t valor) {
+  char cifras[20];
+  texto.append(cifras, std::to_chars(cifras, cifras + sizeof cifras, valor).ptr);
 }
 
 }  // namespace
@@ -136,10 +142,13 @@ std::string escribir_cache(const Cache& cache) {
     primero = false;
     pj::anadir_cadena_json(texto, ruta);
     texto += R"(:{"tam":)";
-    char cifras[24];
-    texto.append(cifras, std::to_chars(cifras, cifras + sizeof cifras, entrada.tam).ptr);
+    anadir_decimal(texto, entrada.tam);
     texto += R"(,"fecha":)";
-    texto += pj::texto_decimal(entrada.fecha);
+    if (entrada.fecha <= std::numeric_limits<std::uint64_t>::max()) {
+      anadir_decimal(texto, static_cast<std::uint64_t>(entrada.fecha));
+    } else {
+      texto += pj::texto_decimal(entrada.fecha);
+    }
     texto += R"(,"sha256":)";
     pj::anadir_cadena_json(texto, entrada.sha256);
     texto += '}';

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "plataforma/json/tramo_llano.hpp"
 #include "plataforma/sistema/sistema.hpp"
 
 namespace plataforma::json {
@@ -9,14 +10,12 @@ namespace plataforma::json {
 void anadir_cadena_json(std::string& destino, std::string_view texto) {
   bool sin_escapes = true;
   bool ascii = true;
-  for (const char c : texto) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80) {
-      ascii = false;
-    } else if (byte < 0x20 || c == '"' || c == '\\') {
+  for (std::size_t i = fin_tramo_llano(texto, 0); i < texto.size(); i = fin_tramo_llano(texto, i + 1)) {
+    if (static_cast<unsigned char>(texto[i]) < 0x80) {
       sin_escapes = false;
       break;
     }
+    ascii = false;
   }
   if (sin_escapes && (ascii || es_utf8(texto))) {
     destino += '"';

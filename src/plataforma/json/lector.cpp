@@ -1,9 +1,9 @@
 #include "plataforma/json/lector.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 
+#include "plataforma/json/tramo_llano.hpp"
 #include "plataforma/sistema/sistema.hpp"
 
 namespace plataforma::json {
@@ -11,17 +11,6 @@ namespace plataforma::json {
 namespace {
 
 constexpr std::size_t kProfundidadMaxima = 128;
-
-/// The bytes that end a plain run inside a string: the quotation mark, the
-/// backslash, control characters, and every byte of a multi-byte sequence.
-constexpr auto kCorta = [] {
-  std::array<bool, 256> tabla{};
-  for (int c = 0; c < 0x20; ++c) tabla[c] = true;
-  for (int c = 0x80; c < 0x100; ++c) tabla[c] = true;
-  tabla['"'] = true;
-  tabla['\\'] = true;
-  return tabla;
-}();
 
 bool es_blanco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool es_digito(char c) { return c >= '0' && c <= '9'; }
@@ -129,12 +118,10 @@ bool Lector::cadena_cruda(std::string* destino) {
   while (true) {
     const std::size_t inicio = pos_;
     bool ascii = true;
-    while (pos_ < n) {
-      const auto c = static_cast<unsigned char>(texto_[pos_]);
-      if (kCorta[c]) {
-        if (c < 0x80) break;
-        ascii = false;
-      }
+    while (true) {
+      pos_ = fin_tramo_llano(texto_, pos_);
+      if (pos_ == n || static_cast<unsigned char>(texto_[pos_]) < 0x80) break;
+      ascii = false;
       ++pos_;
     }
     const std::string_view tramo = texto_.substr(inicio, pos_ - inicio);
