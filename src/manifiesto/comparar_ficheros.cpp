@@ -31,6 +31,7 @@ std::string en_minusculas(std::string_view texto) {
 
 bool iguales_sin_mayusculas(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  if (a == b) return true;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (minuscula(a[i]) != minuscula(b[i])) return false;
   }
@@ -43,29 +44,45 @@ bool grupo_elegido(const std::string& grupo, bool hd) {
 
 /// The digest of the file of `archivo` (its `ruta` already accepted), from
 /// the cache when its entry still matches, otherwise read and put into the
-/// cache. None means the file is pending without being read.
-plataforma::Resultado<std::optional<std::string>> digest_actual(const std::filesystem::path& carpeta,
-                                                                MetadatosBajo& metadatos,
-                                                                const Archivo& archivo, Cache& cache) {
+/// cache; it is the text of the cache entry, valid while the entry stays.
+/// None means the file is pending without being read.
+plataforma::Resultado<std::optional<std::string_view>> digest_actual(const std::filesystem::path& carpeta,
+                                                                     MetadatosBajo& metadatos,
+                                                                     const Archivo& archivo, Cache& cache) {
   const std::optional<Metadatos> datos = metadatos.leer(archivo.ruta);
-  if (!datos || !datos->fichero || datos->tam != archivo.tam) return std::optional<std::string>();
+  if (!datos || !datos->fichero || datos->tam != archivo.tam) return std::optional<std::string_view>();
 
   if (auto it = cache.ficheros.find(archivo.ruta);
       it != cache.ficheros.end() && it->second.tam == datos->tam && it->second.fecha == datos->fecha) {
-    return std::optional<std::string>(it->second.sha256);
+    return std::optional<std::string_view>(it->second.sha256);
   }
 
   auto digest = sha256_fichero(*ruta_segura(carpeta, archivo.ruta));
   if (!digest) return plataforma::fallo("no se pudo leer " + archivo.ruta + ": " + digest.error());
-  cache.ficheros[archivo.ruta] = EntradaCache{archivo.tam, datos->fecha, *digest};
-  return std::optional<std::string>(std::move(*digest));
+  EntradaCache& entrada = cache.ficheros[archivo.ruta];
+  entrada = EntradaCache{archivo.tam, datos->fecha, std::move(*digest)};
+  return std::optional<std::string_view>(entrada.sha256);
+}
+
+/// Whether `ruta`, lower-cased, can equal a candidate: "bin/", a name
+/// without "/" (no folder entry's name holds one), ".otpkg" at the end.
+bool como_candidato(std::string_view ruta) {
+  constexpr std::string_view kBin = "bin/";
+  constexpr std::string_view kPaquete = ".otpkg";
+  return ruta.size() >= kBin.size() + kPaquete.size() &&
+         iguales_sin_mayusculas(ruta.substr(0, kBin.size()), kBin) &&
+         ruta.find('/', kBin.size()) == std::string_view::npos &&
+         iguales_sin_mayusculas(ruta.substr(ruta.size() - kPaquete.size()), kPaquete);
 }
 
 /// The ".otpkg" entries of "bin" that the manifest does not list, in any group.
 std::vector<std::string> sobrantes_de_bin(const std::filesystem::path& bin, const Manifiesto& manifiesto) {
+  // The set of every listed `ruta` in lower case; only those that can equal
+  // a candidate are put in, which gives every candidate the same answer.
   std::unordered_set<std::string> listados;
-  listados.reserve(manifiesto.archivos.size());
-  for (const Archivo& archivo : manifiesto.archivos) listados.insert(en_minusculas(archivo.ruta));
+  for (const Archivo& archivo : manifiesto.archivos) {
+    if (como_candidato(archivo.ruta)) listados.insert(en_minusculas(archivo.ruta));
+  }
 
   std::vector<std::string> sobrantes;
   std::error_code error;

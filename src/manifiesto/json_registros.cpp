@@ -1,5 +1,6 @@
 #include "manifiesto/json_registros.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -20,7 +21,16 @@ const pj::Registro<InfoLauncher>& registro_json(const InfoLauncher*);
 
 namespace {
 
-bool leer_archivos(pj::Lector& lector, std::vector<Archivo>& archivos) { return pj::leer(lector, archivos); }
+bool leer_archivos(pj::Lector& lector, std::vector<Archivo>& archivos) {
+  // Room for as many files as the rest of the text can describe at 64 bytes
+  // each (one digest takes that much), within a bound, so that a long list
+  // is not moved again and again as it grows. Room never used costs no memory
+  // until it is touched.
+  constexpr std::size_t kBytesPorArchivo = 64;
+  constexpr std::size_t kReservaMaxima = 1 << 17;
+  archivos.reserve(std::min(lector.restante() / kBytesPorArchivo, kReservaMaxima));
+  return pj::leer(lector, archivos);
+}
 
 bool leer_plataformas(pj::Lector& lector, std::map<std::string, Plataforma>& plataformas) {
   return pj::leer(lector, plataformas);

@@ -299,13 +299,15 @@ TEST_F(Comparacion, SobrantesDeBin) {
   const Archivo en_hd = listado("bin/solo_hd.otpkg", "el de verdad", "hd");
   pruebas::escribir(carpeta() / "bin/solo_hd.otpkg", "otro");
   const Archivo en_raiz = listado("raiz.otpkg", "r");
+  const Archivo carpeta_mayus = listado("BIN/Mayus.otpkg", "m", "hd");
+  pruebas::escribir(carpeta() / "bin/mayus.otpkg", "m");
   for (const char* nombre : {"sobra.otpkg", "SOBRA2.OtPkG", ".otpkg", "notas.txt", "otpkg", "x.otpkg.bak",
                              "carpeta.otpkg/dentro.otpkg", "sub/dentro.otpkg", "\xFF\xFE.otpkg"}) {
     pruebas::escribir(carpeta() / "bin" / nombre, "z");
   }
   pruebas::escribir(carpeta() / "raiz.otpkg", "no es de bin");
 
-  const Plan plan = comparar(manifiesto({listado_mayus, en_hd, en_raiz}));
+  const Plan plan = comparar(manifiesto({listado_mayus, en_hd, en_raiz, carpeta_mayus}));
   EXPECT_EQ(ordenadas(plan.sobrantes),
             ordenadas({"bin/sobra.otpkg", "bin/SOBRA2.OtPkG", "bin/.otpkg", "bin/carpeta.otpkg",
                        "bin/\xEF\xBF\xBD\xEF\xBF\xBD.otpkg"}));

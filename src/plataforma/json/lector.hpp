@@ -56,6 +56,8 @@ class Lector {
   bool tipo_erroneo(std::string_view esperado);
 
   [[nodiscard]] bool fallido() const { return !error_.empty(); }
+  /// How many bytes of the text are not read yet.
+  [[nodiscard]] std::size_t restante() const { return texto_.size() - pos_; }
   [[nodiscard]] const std::string& error() const { return error_; }
 
   /// Nesting of the records being read; bounded so that no document can make
