@@ -6,28 +6,25 @@ namespace varnok {
 
 namespace {
 
-bool pieza_aceptable(std::string_view pieza) {
-  if (pieza.empty() || pieza == "." || pieza == "..") return false;
-  for (const char c : pieza) {
-    if (c == ':' || c == '\\') return false;
-  }
-  return true;
-}
+/// A piece without ":" and "\" is refused only when empty, "." or "..".
+bool nombre_aceptable(std::string_view pieza) { return !pieza.empty() && pieza != "." && pieza != ".."; }
 
 }  // namespace
 
 bool ruta_aceptable(std::string_view ruta) {
-  // Every "/" cuts, so an empty text, a leading or trailing "/" and "//" all
-  // give an empty piece, which is refused.
+  // One pass: ":" and "\" refuse wherever they are; every "/" cuts, so an
+  // empty text, a leading or trailing "/" and "//" all give an empty piece,
+  // which is refused.
   std::size_t inicio = 0;
-  while (true) {
-    const std::size_t fin = ruta.find('/', inicio);
-    if (!pieza_aceptable(ruta.substr(inicio, fin == std::string_view::npos ? ruta.npos : fin - inicio))) {
-      return false;
+  for (std::size_t i = 0; i < ruta.size(); ++i) {
+    const char c = ruta[i];
+    if (c == ':' || c == '\\') return false;
+    if (c == '/') {
+      if (!nombre_aceptable(ruta.substr(inicio, i - inicio))) return false;
+      inicio = i + 1;
     }
-    if (fin == std::string_view::npos) return true;
-    inicio = fin + 1;
   }
+  return nombre_aceptable(ruta.substr(inicio));
 }
 
 std::optional<std::filesystem::path> ruta_segura(const std::filesystem::path& carpeta,
