@@ -20,7 +20,8 @@ using Constructor = GObject* (*)(GType, guint, GObjectConstructParam*);
 
 /// What the module keeps: set once when GTK loads it, then read on the main thread.
 struct Automatizacion {
-  Constructor original = nullptr;
+  Constructor contexto_original = nullptr;
+  Constructor vista_original = nullptr;
   GValue verdadero = G_VALUE_INIT;
   WebKitWebView* vista = nullptr;
 };
@@ -30,16 +31,24 @@ Automatizacion& automatizacion() {
   return a;
 }
 
+// A session that starts before the window's view exists gets none, and
+// WebDriver reports that the session could not be made; the test asks again.
 WebKitWebView* vista_para_sesion(WebKitAutomationSession*, gpointer) { return automatizacion().vista; }
 
 void al_empezar_sesion(WebKitWebContext*, WebKitAutomationSession* sesion, gpointer) {
   g_signal_connect(sesion, "create-web-view", G_CALLBACK(vista_para_sesion), nullptr);
 }
 
-void permitir_en(WebKitWebContext* contexto) {
-  if (contexto == nullptr || webkit_web_context_is_automation_allowed(contexto)) return;
-  webkit_web_context_set_automation_allowed(contexto, TRUE);
-  g_signal_connect(contexto, "automation-started", G_CALLBACK(al_empezar_sesion), nullptr);
+// Automation is allowed as soon as the web context exists, which is also
+// when WebKit's inspector server starts to listen.
+GObject* construir_contexto(GType tipo, guint n, GObjectConstructParam* propiedades) {
+  GObject* objeto = automatizacion().contexto_original(tipo, n, propiedades);
+  auto* contexto = WEBKIT_WEB_CONTEXT(objeto);
+  if (contexto != nullptr && !webkit_web_context_is_automation_allowed(contexto)) {
+    webkit_web_context_set_automation_allowed(contexto, TRUE);
+    g_signal_connect(contexto, "automation-started", G_CALLBACK(al_empezar_sesion), nullptr);
+  }
+  return objeto;
 }
 
 // Every web view is built controlled by automation (a property that can only
@@ -47,13 +56,11 @@ void permitir_en(WebKitWebContext* contexto) {
 GObject* construir_vista(GType tipo, guint n, GObjectConstructParam* propiedades) {
   auto& a = automatizacion();
   for (guint i = 0; i < n; ++i) {
-    const char* nombre = propiedades[i].pspec->name;
-    if (std::strcmp(nombre, "is-controlled-by-automation") == 0) propiedades[i].value = &a.verdadero;
-    if (std::strcmp(nombre, "web-context") == 0) {
-      permitir_en(WEBKIT_WEB_CONTEXT(g_value_get_object(propiedades[i].value)));
+    if (std::strcmp(propiedades[i].pspec->name, "is-controlled-by-automation") == 0) {
+      propiedades[i].value = &a.verdadero;
     }
   }
-  GObject* objeto = a.original(tipo, n, propiedades);
+  GObject* objeto = a.vista_original(tipo, n, propiedades);
   if (a.vista == nullptr && objeto != nullptr) a.vista = WEBKIT_WEB_VIEW(objeto);
   return objeto;
 }
@@ -62,10 +69,13 @@ GObject* construir_vista(GType tipo, guint n, GObjectConstructParam* propiedades
 
 extern "C" G_MODULE_EXPORT void gtk_module_init(gint*, gchar***) {
   auto& a = automatizacion();
-  if (a.original != nullptr) return;
+  if (a.vista_original != nullptr) return;
   g_value_init(&a.verdadero, G_TYPE_BOOLEAN);
   g_value_set_boolean(&a.verdadero, TRUE);
-  auto* clase = static_cast<GObjectClass*>(g_type_class_ref(WEBKIT_TYPE_WEB_VIEW));
-  a.original = clase->constructor;
-  clase->constructor = construir_vista;
+  auto* contexto = static_cast<GObjectClass*>(g_type_class_ref(WEBKIT_TYPE_WEB_CONTEXT));
+  a.contexto_original = contexto->constructor;
+  contexto->constructor = construir_contexto;
+  auto* vista = static_cast<GObjectClass*>(g_type_class_ref(WEBKIT_TYPE_WEB_VIEW));
+  a.vista_original = vista->constructor;
+  vista->constructor = construir_vista;
 }

@@ -44,7 +44,7 @@ TEST(E2e, DescargaCortadaSeReanudaAlVolverAAbrir) {
     launcher.capturar("error");
     ASSERT_TRUE(e2e::es_error(error)) << error.dump();
     EXPECT_EQ(error["estado"], "No se pudo actualizar");
-    EXPECT_FALSE(error["detalle"].get<std::string>().empty());
+    EXPECT_TRUE(error["detalle"].get<std::string>().starts_with("se corto la descarga (")) << error.dump();
     EXPECT_TRUE(error["reintentar"].get<bool>());
     const auto partes = parciales(escena.juego());
     ASSERT_EQ(partes.size(), 1U);

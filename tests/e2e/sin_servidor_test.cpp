@@ -30,7 +30,9 @@ TEST(E2e, SinServidorErrorYReintentoOJugarConLoInstalado) {
     launcher.capturar("error");
     ASSERT_TRUE(e2e::es_error(error)) << error.dump();
     EXPECT_EQ(error["estado"], "No se pudo actualizar");
-    EXPECT_NE(error["detalle"].get<std::string>().find("503"), std::string::npos) << error.dump();
+    const std::string detalle = error["detalle"].get<std::string>();
+    EXPECT_TRUE(detalle.starts_with("el servidor de actualizaciones no responde bien (")) << detalle;
+    EXPECT_NE(detalle.find("503"), std::string::npos) << detalle;
     EXPECT_TRUE(error["reintentar"].get<bool>());
     EXPECT_EQ(servidor.peticiones("/launcher/bin/motor.dll").size(), 0U);
 
