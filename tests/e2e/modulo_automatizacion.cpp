@@ -1,11 +1,11 @@
 // A GTK module for the end-to-end tests only: loaded into the launcher through
 // GTK_MODULES, it lets WebKit's WebDriver drive the launcher's own window.
 //
-// The launcher itself carries no automation at all. This module, which only
-// the test build produces and only the tests name, makes every web view of
-// the process controlled by automation, allows automation on its web context
-// and, when WebKitWebDriver starts a session, hands the session the window's
-// existing web view instead of opening a new one. WebKitWebDriver reaches the
+// The launcher itself carries no automation at all. This module, built with
+// the tests and loaded only by them, allows automation on the process's web
+// context, makes its web views controlled by automation and, when
+// WebKitWebDriver starts a session, hands the session the window's existing
+// web view instead of opening a new one. WebKitWebDriver reaches the
 // process through WebKit's inspector server (WEBKIT_INSPECTOR_SERVER, set by
 // the test to an address on 127.0.0.1).
 
