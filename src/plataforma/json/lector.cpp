@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::size_t kProfundidadMaxima = 128;
 
-bool es_blanco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool es_digito(char c) { return c >= '0' && c <= '9'; }
 
 int valor_hex(char c) {
@@ -41,10 +40,6 @@ void anadir_utf8(std::string& destino, std::uint32_t punto) {
 }
 
 }  // namespace
-
-void Lector::saltar_blancos() {
-  while (pos_ < texto_.size() && es_blanco(texto_[pos_])) ++pos_;
-}
 
 bool Lector::fallar(std::string_view mensaje) {
   if (!fallido()) {
@@ -96,13 +91,9 @@ bool Lector::mirar(Clase& clase) {
   }
 }
 
-bool Lector::esperar(char c, std::string_view que) {
-  if (fallido()) return false;
-  saltar_blancos();
+bool Lector::no_esta(char c, std::string_view que) {
   if (pos_ == texto_.size()) return fallar("EOF while parsing " + std::string(que));
-  if (texto_[pos_] != c) return fallar("expected `" + std::string(1, c) + "`");
-  ++pos_;
-  return true;
+  return fallar("expected `" + std::string(1, c) + "`");
 }
 
 bool Lector::literal(std::string_view palabra) {

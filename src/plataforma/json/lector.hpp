@@ -66,8 +66,23 @@ class Lector {
   void salir() { --profundidad_; }
 
  private:
-  void saltar_blancos();
-  bool esperar(char c, std::string_view que);
+  void saltar_blancos() {
+    while (pos_ < texto_.size() &&
+           (texto_[pos_] == ' ' || texto_[pos_] == '\t' || texto_[pos_] == '\n' || texto_[pos_] == '\r')) {
+      ++pos_;
+    }
+  }
+  bool esperar(char c, std::string_view que) {
+    if (fallido()) return false;
+    saltar_blancos();
+    if (pos_ < texto_.size() && texto_[pos_] == c) {
+      ++pos_;
+      return true;
+    }
+    return no_esta(c, que);
+  }
+  /// The failure of `esperar`, at the end of the text or at another byte.
+  bool no_esta(char c, std::string_view que);
   bool literal(std::string_view palabra);
   bool cadena_cruda(std::string* destino);
   bool numero_crudo(std::string_view& crudo);
