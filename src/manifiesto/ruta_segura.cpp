@@ -12,19 +12,19 @@ bool nombre_aceptable(std::string_view pieza) { return !pieza.empty() && pieza !
 }  // namespace
 
 bool ruta_aceptable(std::string_view ruta) {
-  // One pass: ":" and "\" refuse wherever they are; every "/" cuts, so an
-  // empty text, a leading or trailing "/" and "//" all give an empty piece,
-  // which is refused.
+  // ":" and "\" refuse wherever they are. Every "/" cuts, so an empty text,
+  // a leading or trailing "/" and "//" all give an empty piece, which is
+  // refused.
+  if (ruta.find(':') != std::string_view::npos || ruta.find('\\') != std::string_view::npos) return false;
   std::size_t inicio = 0;
-  for (std::size_t i = 0; i < ruta.size(); ++i) {
-    const char c = ruta[i];
-    if (c == ':' || c == '\\') return false;
-    if (c == '/') {
-      if (!nombre_aceptable(ruta.substr(inicio, i - inicio))) return false;
-      inicio = i + 1;
+  while (true) {
+    const std::size_t fin = ruta.find('/', inicio);
+    if (!nombre_aceptable(ruta.substr(inicio, fin == std::string_view::npos ? ruta.npos : fin - inicio))) {
+      return false;
     }
+    if (fin == std::string_view::npos) return true;
+    inicio = fin + 1;
   }
-  return nombre_aceptable(ruta.substr(inicio));
 }
 
 std::optional<std::filesystem::path> ruta_segura(const std::filesystem::path& carpeta,
