@@ -32,28 +32,13 @@ std::string sin_conexion(const std::string& causa) {
 // The whole manifest document, or the sentence of what kept it away.
 Resultado<std::string> pedir_manifiesto(const plataforma::ClienteHttp& cliente,
                                         const std::string& direccion) {
-  std::string cuerpo;
-  std::optional<long> estado_malo;
-  plataforma::Receptor receptor;
-  receptor.al_estado = [&](long estado) {
-    if (estado >= 400 && estado <= 599) {
-      estado_malo = estado;
-      return false;
-    }
-    return true;
-  };
-  receptor.al_recibir = [&](std::string_view bloque) {
-    cuerpo.append(bloque);
-    return true;
-  };
-  const auto fin = cliente.obtener(direccion, con_no_cache({}), receptor);
-  if (!estado_malo && fin.ok() && fin->estado >= 400 && fin->estado <= 599) estado_malo = fin->estado;
-  if (estado_malo) {
+  auto documento = pedir_documento(cliente, direccion);
+  if (!documento.ok()) return fallo(sin_conexion(documento.error()));
+  if (es_estado_de_error(documento->estado)) {
     return fallo("el servidor de actualizaciones no responde bien (" +
-                 plataforma::texto_estado(*estado_malo) + ")");
+                 plataforma::texto_estado(documento->estado) + ")");
   }
-  if (!fin.ok()) return fallo(sin_conexion(fin.error()));
-  return cuerpo;
+  return std::move(documento->texto);
 }
 
 // The comparison on the blocking pool, with its own copies; a task that

@@ -7,12 +7,6 @@
 #include "main/documento_remoto.hpp"
 #include "plataforma/json/lector.hpp"
 
-// GCC 12 takes the coroutine frame's own operator new/delete pair for a
-// mismatch in this file's tasks (a false positive).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
 namespace varnok {
 
 namespace {
@@ -22,24 +16,13 @@ using plataforma::fallo;
 /// The document's text, or the HTTP client's own text of what kept it away.
 plataforma::Resultado<std::string> pedir_configuracion(const plataforma::ClienteHttp& cliente,
                                                        const std::string& direccion) {
-  std::string cuerpo;
-  long estado_malo = 0;
-  plataforma::Receptor receptor;
-  receptor.al_estado = [&](long estado) {
-    if (estado >= 400 && estado <= 599) estado_malo = estado;
-    return estado_malo == 0;
-  };
-  receptor.al_recibir = [&](std::string_view bloque) {
-    cuerpo.append(bloque);
-    return true;
-  };
-  const auto fin = cliente.obtener(direccion, con_no_cache({}), receptor);
-  if (estado_malo != 0) {
-    return fallo("HTTP status error (" + plataforma::texto_estado(estado_malo) + ") for url (" + direccion +
-                 ")");
+  auto documento = pedir_documento(cliente, direccion);
+  if (!documento.ok()) return fallo(documento.error());
+  if (es_estado_de_error(documento->estado)) {
+    return fallo("HTTP status error (" + plataforma::texto_estado(documento->estado) + ") for url (" +
+                 direccion + ")");
   }
-  if (!fin.ok()) return fallo(fin.error());
-  return cuerpo;
+  return std::move(documento->texto);
 }
 
 /// Takes `servidor.host` (a text) and `servidor.puerto` (a non-negative

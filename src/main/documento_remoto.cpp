@@ -16,6 +16,27 @@ plataforma::Cabeceras con_no_cache(plataforma::Cabeceras cabeceras) {
   return cabeceras;
 }
 
+plataforma::Resultado<plataforma::ClienteHttp::Cuerpo> pedir_documento(const plataforma::ClienteHttp& cliente,
+                                                                       const std::string& direccion) {
+  plataforma::ClienteHttp::Cuerpo cuerpo;
+  plataforma::Receptor receptor;
+  receptor.al_estado = [&](long estado) {
+    cuerpo.estado = estado;
+    return !es_estado_de_error(estado);
+  };
+  receptor.al_recibir = [&](std::string_view bloque) {
+    cuerpo.texto.append(bloque);
+    return true;
+  };
+  const auto fin = cliente.obtener(direccion, con_no_cache({}), receptor);
+  // A refusing status counts before the failure that stopping the transfer makes.
+  if (es_estado_de_error(cuerpo.estado)) return plataforma::ClienteHttp::Cuerpo{cuerpo.estado, {}};
+  if (!fin.ok()) return plataforma::fallo(fin.error());
+  cuerpo.estado = fin->estado;
+  if (es_estado_de_error(cuerpo.estado)) cuerpo.texto.clear();
+  return cuerpo;
+}
+
 std::string_view quitar_bom(std::string_view bytes) {
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
   if (bytes.substr(0, kBom.size()) == kBom) bytes.remove_prefix(kBom.size());
