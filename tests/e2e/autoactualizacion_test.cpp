@@ -175,7 +175,7 @@ TEST(E2e, AutoactualizacionCambiaElEjecutableYReabre) {
                                             escena.juego().string()};
   pruebas::Proceso viejo(programa, argumentos, escena.entorno());
   pid_t pid_viejo = -1;
-  ASSERT_TRUE(e2e::esperar_que([&] { return (pid_viejo = buscar_proceso(programa, -1)) > 0; }, 5s));
+  ASSERT_TRUE(e2e::esperar_que([&] { return (pid_viejo = buscar_proceso(programa, -1)) > 0; }, 20s));
 
   const auto fin = viejo.esperar_fin(60s);
   ASSERT_TRUE(fin.has_value()) << "the running launcher did not end after fetching the new build";

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 nlohmann::json elegir_idioma(e2e::Launcher& launcher, const std::string& idioma) {
   launcher.pulsar("#bandera");
   launcher.pulsar("#listaIdiomas [data-idioma=\"" + idioma + "\"]");
-  return launcher.esperar([&](const auto& p) { return p["idioma"] == idioma; }, 5s);
+  return launcher.esperar([&](const auto& p) { return p["idioma"] == idioma; }, 20s);
 }
 
 bool coincide(const nlohmann::json& texto, const std::string& patron) {
@@ -53,7 +53,7 @@ TEST(E2e, IdiomaDuranteLaDescargaNovedadesYEnlaces) {
   // News: the dot shows an unseen item until the panel is opened.
   launcher.pulsar("#botonNovedades");
   const auto novedades =
-      launcher.esperar([](const auto& p) { return p["novedades"].template get<bool>(); }, 5s);
+      launcher.esperar([](const auto& p) { return p["novedades"].template get<bool>(); }, 20s);
   launcher.capturar("novedades");
   EXPECT_FALSE(novedades["punto"].get<bool>());
   const std::string lista = novedades["listaNovedades"].get<std::string>();

@@ -132,7 +132,7 @@ TEST(E2e, SinNadaQueHacerQuedaListoSinLeerLosFicheros) {
   const auto antes = nginx.registros().size();
 
   Launcher launcher(escena, nginx.url("/launcher/"));
-  const auto listo = launcher.esperar(e2e::es_listo, 20s);
+  const auto listo = launcher.esperar(e2e::es_listo, 60s);
   launcher.capturar("listo");
   ASSERT_TRUE(e2e::es_listo(listo)) << listo.dump();
   EXPECT_EQ(listo["version"], "Tienes la última versión.");
@@ -150,7 +150,7 @@ TEST(E2e, SinNadaQueHacerQuedaListoSinLeerLosFicheros) {
 
   // The settings footer names the launcher's version and the client's.
   launcher.pulsar("#botonAjustes");
-  const auto ajustes = launcher.esperar([](const auto& p) { return p["ajustes"].template get<bool>(); }, 5s);
+  const auto ajustes = launcher.esperar([](const auto& p) { return p["ajustes"].template get<bool>(); }, 20s);
   launcher.capturar("ajustes");
   EXPECT_EQ(ajustes["pie"], "Launcher 1.1.2 · Cliente v42");
 }

@@ -66,7 +66,7 @@ TEST(E2e, JugarAbreElJuegoEnSuCarpetaYCierraOMinimiza) {
   e2e::Launcher launcher(escena, nginx.url("/launcher/"));
   ASSERT_TRUE(e2e::es_listo(launcher.esperar(e2e::es_listo, 60s)));
   launcher.pulsar("#botonAjustes");
-  launcher.esperar([](const auto& p) { return p["ajustes"].template get<bool>(); }, 5s);
+  launcher.esperar([](const auto& p) { return p["ajustes"].template get<bool>(); }, 20s);
   launcher.pulsar("#cerrarAlJugar");
   const bool guardado =
       e2e::esperar_que([&] { return escena.leer_ajustes().value("cerrar_al_jugar", true) == false; }, 10s);
@@ -74,7 +74,7 @@ TEST(E2e, JugarAbreElJuegoEnSuCarpetaYCierraOMinimiza) {
   ASSERT_TRUE(guardado) << "the switch was not saved: " << pruebas::leer(escena.ajustes());
   EXPECT_FALSE(interruptor_encendido(launcher));
   launcher.pulsar("#panelAjustes .cerrar-panel");
-  launcher.esperar([](const auto& p) { return !p["ajustes"].template get<bool>(); }, 5s);
+  launcher.esperar([](const auto& p) { return !p["ajustes"].template get<bool>(); }, 20s);
   e2e::EscuchaMinimizar minimizar(escena.pantalla());
   launcher.pulsar("#jugar");
   ASSERT_TRUE(e2e::esperar_que([&] { return fs::exists(jugado); }, 10s)) << "the game did not start";

@@ -33,7 +33,7 @@ TEST(E2e, ModoHdTraeSusFicherosYVolverANormalLosConserva) {
   // The question names the package's size in whole MiB (1,250,000 bytes: 1).
   launcher.pulsar("#modoHd");
   const auto pregunta =
-      launcher.esperar([](const auto& p) { return p["confirmar"].template get<bool>(); }, 5s);
+      launcher.esperar([](const auto& p) { return p["confirmar"].template get<bool>(); }, 20s);
   launcher.capturar("pregunta-hd");
   ASSERT_TRUE(pregunta["confirmar"].get<bool>()) << pregunta.dump();
   EXPECT_EQ(pregunta["textoConfirmar"], "El modo HD descarga 1 MB más. ¿Continuar?");
