@@ -10,7 +10,7 @@
 #include "manifiesto/fecha_nanos.hpp"
 #include "manifiesto/ruta_segura.hpp"
 #include "manifiesto/sistema_ficheros.hpp"
-#include "manifiesto/utf8_reparado.hpp"
+#include "plataforma/comun/utf8.hpp"
 
 namespace varnok {
 
@@ -123,6 +123,6 @@ std::optional<Metadatos> MetadatosBajo::leer(std::string_view relativa) {
   return metadatos_de(datos);
 }
 
-std::string nombre_texto(const std::filesystem::path& nombre) { return utf8_reparado(nombre.native()); }
+std::string nombre_texto(const std::filesystem::path& nombre) { return plataforma::utf8_reparado(nombre.native()); }
 
 }  // namespace varnok

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "plataforma/json/tramo_llano.hpp"
-#include "plataforma/sistema/sistema.hpp"
+#include "plataforma/comun/utf8.hpp"
 
 namespace plataforma::json {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "plataforma/json/tramo_llano.hpp"
-#include "plataforma/sistema/sistema.hpp"
+#include "plataforma/comun/utf8.hpp"
 
 namespace plataforma::json {
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plataforma/comun/resultado.hpp"
+#include "plataforma/comun/utf8.hpp"
 
 namespace plataforma {
 
@@ -44,8 +45,5 @@ Resultado<std::vector<std::string>> argumentos_propios();
 Resultado<void> iniciar_proceso(const std::filesystem::path& programa,
                                 const std::vector<std::string>& argumentos,
                                 const std::filesystem::path& carpeta);
-
-/// True when `texto` is valid UTF-8.
-bool es_utf8(std::string_view texto);
 
 }  // namespace plataforma

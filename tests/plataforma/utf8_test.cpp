@@ -1,10 +1,10 @@
-#include "manifiesto/utf8_reparado.hpp"
+#include "plataforma/comun/utf8.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace varnok {
+namespace plataforma {
 namespace {
 
 TEST(Utf8Reparado, CadaTramoMalFormadoEsUnReemplazo) {
@@ -31,4 +31,4 @@ TEST(Utf8Reparado, CadaTramoMalFormadoEsUnReemplazo) {
 }
 
 }  // namespace
-}  // namespace varnok
+}  // namespace plataforma
