@@ -19,12 +19,10 @@ using plataforma::fallo;
 
 /// The launcher entry of the stored manifest's platform, copied under the
 /// lock (the manifest itself stays where it is).
-std::optional<InfoLauncher> build_publicada(Estado& estado) {
-  std::optional<InfoLauncher> build;
-  estado.manifiesto.modificar([&build](const std::optional<Manifiesto>& manifiesto) {
-    if (manifiesto) build = plataforma_windows(*manifiesto).launcher;
+std::optional<InfoLauncher> build_publicada(const Estado& estado) {
+  return estado.manifiesto.leer([](const std::optional<Manifiesto>& manifiesto) {
+    return manifiesto ? plataforma_windows(*manifiesto).launcher : std::optional<InfoLauncher>{};
   });
-  return build;
 }
 
 }  // namespace

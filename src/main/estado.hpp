@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "manifiesto/registros.hpp"
 #include "plataforma/http/cliente_http.hpp"
@@ -33,6 +34,13 @@ class Protegido {
   T copiar() const {
     std::lock_guard bloqueo(cerrojo_);
     return valor_;
+  }
+  /// What `lectura` takes from the value, under the lock, without copying the
+  /// whole value; `lectura` must not wait nor keep a reference into it.
+  template <class F>
+  auto leer(F&& lectura) const {
+    std::lock_guard bloqueo(cerrojo_);
+    return std::forward<F>(lectura)(std::as_const(valor_));
   }
   /// Changes the value in place, under the lock; `cambio` must not wait.
   template <class F>
