@@ -8,7 +8,7 @@
 #include "main/avance.hpp"
 #include "main/borrar_sobrante.hpp"
 #include "main/comandos.hpp"
-#include "manifiesto/cache.hpp"
+#include "manifiesto/cache_actualizacion.hpp"
 #include "manifiesto/ruta_segura.hpp"
 #include "manifiesto/sistema_ficheros.hpp"
 
@@ -41,7 +41,7 @@ plataforma::Tarea<ResultadoComando> cumplir_plan(plataforma::Aplicacion& app, co
                                                  const Plan& plan) {
   const std::filesystem::path carpeta = estado.carpeta;
   AvanceActualizacion avance(app, plan.pendientes.size(), plan.total);
-  Cache cache = cargar_cache(carpeta);
+  CacheDeActualizacion cache(carpeta);
   // Named, not built inside the await below (GCC 12 would destroy it twice).
   const FuncionAvance emitir = [&avance](std::uint64_t cuenta) { avance.emitir_avance(cuenta); };
 
@@ -61,8 +61,7 @@ plataforma::Tarea<ResultadoComando> cumplir_plan(plataforma::Aplicacion& app, co
 
     // Recorded at once, so that a run that stops later keeps what it placed.
     if (const auto datos = leer_metadatos(*destino)) {
-      cache.ficheros[archivo.ruta] = EntradaCache{archivo.tam, datos->fecha, en_minusculas(archivo.sha256)};
-      guardar_cache(carpeta, cache);
+      cache.anotar(archivo.ruta, EntradaCache{archivo.tam, datos->fecha, en_minusculas(archivo.sha256)});
     }
   }
 

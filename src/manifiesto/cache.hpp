@@ -2,6 +2,8 @@
 // The hash cache of the game folder: "bin/.launcher-cache.json".
 
 #include <filesystem>
+#include <fstream>
+#include <string_view>
 
 #include "manifiesto/registros.hpp"
 
@@ -14,5 +16,10 @@ Cache cargar_cache(const std::filesystem::path& carpeta);
 
 /// Replaces the file with the compact form of `cache`; every error is ignored.
 void guardar_cache(const std::filesystem::path& carpeta, const Cache& cache);
+
+/// Replaces the content of the cache file `ruta` with `texto` as
+/// `guardar_cache` does, and gives the file still open for reading and
+/// writing, or a closed stream when any step failed.
+std::fstream reemplazar_fichero(const std::filesystem::path& ruta, std::string_view texto);
 
 }  // namespace varnok

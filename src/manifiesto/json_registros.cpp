@@ -142,6 +142,21 @@ nlohmann::ordered_json a_json(const Plan& plan) {
   return json;
 }
 
+void anadir_entrada_cache(std::string& texto, const std::string& ruta, const EntradaCache& entrada) {
+  pj::anadir_cadena_json(texto, ruta);
+  texto += R"(:{"tam":)";
+  anadir_decimal(texto, entrada.tam);
+  texto += R"(,"fecha":)";
+  if (entrada.fecha <= std::numeric_limits<std::uint64_t>::max()) {
+    anadir_decimal(texto, static_cast<std::uint64_t>(entrada.fecha));
+  } else {
+    texto += pj::texto_decimal(entrada.fecha);
+  }
+  texto += R"(,"sha256":)";
+  pj::anadir_cadena_json(texto, entrada.sha256);
+  texto += '}';
+}
+
 std::string escribir_cache(const Cache& cache) {
   std::string texto = R"({"ficheros":{)";
   // Room for entries with short names, so that the text is seldom moved.
@@ -150,18 +165,7 @@ std::string escribir_cache(const Cache& cache) {
   for (const auto& [ruta, entrada] : cache.ficheros) {
     if (!primero) texto += ',';
     primero = false;
-    pj::anadir_cadena_json(texto, ruta);
-    texto += R"(:{"tam":)";
-    anadir_decimal(texto, entrada.tam);
-    texto += R"(,"fecha":)";
-    if (entrada.fecha <= std::numeric_limits<std::uint64_t>::max()) {
-      anadir_decimal(texto, static_cast<std::uint64_t>(entrada.fecha));
-    } else {
-      texto += pj::texto_decimal(entrada.fecha);
-    }
-    texto += R"(,"sha256":)";
-    pj::anadir_cadena_json(texto, entrada.sha256);
-    texto += '}';
+    anadir_entrada_cache(texto, ruta, entrada);
   }
   texto += "}}";
   return texto;

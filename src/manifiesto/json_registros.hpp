@@ -23,4 +23,8 @@ nlohmann::ordered_json a_json(const Archivo& archivo);
 nlohmann::ordered_json a_json(const Plan& plan);
 std::string escribir_cache(const Cache& cache);
 
+/// One member of the cache's `ficheros` object, compact, as `escribir_cache`
+/// writes it: the `ruta` as a JSON string, a colon and the entry's object.
+void anadir_entrada_cache(std::string& texto, const std::string& ruta, const EntradaCache& entrada);
+
 }  // namespace varnok

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace varnok {
@@ -54,7 +55,8 @@ struct EntradaCache {
 };
 
 struct Cache {
-  std::map<std::string, EntradaCache> ficheros;
+  // Looked up by exact `ruta`; the file leaves the order to the writer.
+  std::unordered_map<std::string, EntradaCache> ficheros;
   bool operator==(const Cache&) const = default;
 };
 

@@ -179,11 +179,29 @@ TEST_F(Actualizar, ColocaCadaPendienteLoAnotaEnLaCacheYAvisaDelAvance) {
   for (char& c : plan.pendientes[3].sha256)
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   estado_->plan.poner(plan);
+  // An entry older than the run stays in the file throughout.
+  fs::create_directories(juego_ / "bin");
+  guardar_cache(juego_.ruta(), Cache{{{"previo", {1, 2, "abc"}}}});
+
+  // As each file's body starts, the cache file already reads back with
+  // every file placed before it.
+  std::vector<std::size_t> anotados_al_empezar;
+  shell_.al_emitir([&](const pruebas::Evento& evento) {
+    const auto n = evento.carga["n"].get<std::size_t>();
+    if (anotados_al_empezar.size() >= n) return;
+    const auto cache = cargar_cache(juego_.ruta());
+    std::size_t anotados = 0;
+    while (anotados < ficheros.size() && cache.ficheros.count(ficheros[anotados].ruta) == 1) ++anotados;
+    EXPECT_EQ(cache.ficheros.count("previo"), 1U);
+    EXPECT_EQ(cache.ficheros.size(), anotados + 1);
+    anotados_al_empezar.push_back(anotados);
+  });
 
   const auto respuesta = contestar("actualizar");
   ASSERT_TRUE(respuesta.ok) << respuesta.error;
   EXPECT_TRUE(respuesta.valor.is_null());
   EXPECT_FALSE(estado_->actualizando.load());
+  EXPECT_EQ(anotados_al_empezar, (std::vector<std::size_t>{0, 1, 2, 3}));
 
   // The page receives each report with its keys in declared order.
   const auto eventos = shell_.eventos();

@@ -32,7 +32,7 @@ std::vector<std::string> ordenadas(std::vector<std::string> textos) {
 std::vector<std::string> claves(const Cache& cache) {
   std::vector<std::string> resultado;
   for (const auto& [ruta, entrada] : cache.ficheros) resultado.push_back(ruta);
-  return resultado;
+  return ordenadas(std::move(resultado));
 }
 
 std::timespec tiempo_de(const std::filesystem::path& ruta) {

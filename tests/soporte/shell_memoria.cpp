@@ -13,6 +13,7 @@ struct ShellMemoria::Registro {
   };
 
   mutable std::mutex cerrojo;
+  std::function<void(const Evento&)> observador;
   std::condition_variable cambio;
   std::map<std::size_t, Llamada> llamadas;
   std::size_t siguiente = 0;
@@ -144,9 +145,21 @@ void ShellMemoria::fallo_abridor(std::optional<std::string> texto) {
   registro_->fallo_abridor = std::move(texto);
 }
 
-void ShellMemoria::emitir(std::string_view evento, nlohmann::ordered_json carga) {
+void ShellMemoria::al_emitir(std::function<void(const Evento&)> observador) {
   std::lock_guard bloqueo(registro_->cerrojo);
-  registro_->eventos.push_back(Evento{std::string(evento), std::move(carga)});
+  registro_->observador = std::move(observador);
+}
+
+void ShellMemoria::emitir(std::string_view evento, nlohmann::ordered_json carga) {
+  Evento nuevo{std::string(evento), std::move(carga)};
+  std::function<void(const Evento&)> observador;
+  {
+    std::lock_guard bloqueo(registro_->cerrojo);
+    observador = registro_->observador;
+  }
+  if (observador) observador(nuevo);
+  std::lock_guard bloqueo(registro_->cerrojo);
+  registro_->eventos.push_back(std::move(nuevo));
 }
 
 void ShellMemoria::salir(int codigo) {

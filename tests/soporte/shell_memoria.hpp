@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -60,6 +61,10 @@ class ShellMemoria final : public plataforma::Aplicacion {
   [[nodiscard]] std::vector<std::string> minimizadas() const;
   [[nodiscard]] std::vector<std::string> enlaces() const;
   [[nodiscard]] std::vector<std::filesystem::path> carpetas() const;
+
+  /// Runs `observador` on every event as it is emitted, on the emitting
+  /// thread, before it is recorded.
+  void al_emitir(std::function<void(const Evento&)> observador);
 
   /// Whether the window "main" exists (it does unless told otherwise).
   void con_ventana(bool hay);
