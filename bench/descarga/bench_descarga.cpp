@@ -7,8 +7,9 @@
 //       the update command over a plan holding every line "ruta size sha256"
 //       of the list as pending, with its progress events and cache rewrites
 //   varnok_bench_descarga cache <n>
-//       only the cache rewrites of an n-file update: n writes of a cache
-//       growing from 1 to n entries; prints the seconds they took
+//       only the cache writes of an n-file update: n entries recorded one
+//       after the other, each brought to the file at once; prints the seconds
+//       they took
 
 #include <chrono>
 #include <cstdio>
@@ -24,7 +25,7 @@
 #include "descarga/descargar.hpp"
 #include "main/comandos.hpp"
 #include "main/estado.hpp"
-#include "manifiesto/cache.hpp"
+#include "manifiesto/cache_actualizacion.hpp"
 
 namespace {
 
@@ -51,8 +52,10 @@ int fichero(char** argv) {
   const auto http = pruebas::cliente_prueba();
   std::uint64_t ultima = 0;
   const varnok::FuncionAvance avance = [&ultima](std::uint64_t cuenta) { ultima = cuenta; };
+  const plataforma::FuncionEspera pausa = plataforma::esperar;
+  const varnok::MediosDescarga medios{runtime, *http, pausa};
   const auto hecho = pruebas::ejecutar(
-      runtime, varnok::descargar(runtime, *http, argv[2], argv[3], argv[4], std::stoull(argv[5]), avance));
+      runtime, varnok::descargar(medios, argv[2], argv[3], argv[4], std::stoull(argv[5]), avance));
   if (!hecho.ok()) {
     std::cerr << hecho.error() << '\n';
     return 1;
@@ -85,14 +88,13 @@ int cache(char** argv) {
   const auto n = std::stoul(argv[2]);
   const auto carpeta = fs::temp_directory_path() / ("varnok-bench-cache-" + std::to_string(::getpid()));
   fs::create_directories(carpeta / "bin");
-  varnok::Cache cache;
+  varnok::CacheDeActualizacion cache(carpeta);
   const auto inicio = std::chrono::steady_clock::now();
   for (unsigned long i = 0; i < n; ++i) {
     char ruta[64];
     std::snprintf(ruta, sizeof ruta, "bin/p%05lu.otpkg", i);
-    cache.ficheros[ruta] = varnok::EntradaCache{65536, (varnok::u128{1765500000} * 1000000000) + i * 7919,
-                                                std::string(64, 'a' + static_cast<char>(i % 6))};
-    varnok::guardar_cache(carpeta, cache);
+    cache.anotar(ruta, varnok::EntradaCache{65536, (varnok::u128{1765500000} * 1000000000) + i * 7919,
+                                            std::string(64, 'a' + static_cast<char>(i % 6))});
   }
   const std::chrono::duration<double> tiempo = std::chrono::steady_clock::now() - inicio;
   std::printf("%.6f\n", tiempo.count());

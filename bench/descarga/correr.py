@@ -4,15 +4,16 @@ against curl (+ openssl dgst -sha256 for the verify step), both fetching from
 one nginx on 127.0.0.1, interleaved pair by pair; prints medians and ratios.
 
   python3 bench/descarga/correr.py [--build build] [--pares 7] [--datos DIR]
+                                   [--planes 2000x64,20000x16] [--sin-grande]
 
 Scenarios:
   grande    one 1 GiB file: `fichero` vs `curl -o` then `openssl dgst -sha256`;
             peak memory compared with the same routine on a 10 MiB file
-  pequenos  2,000 files of 64 KiB: the update command (progress events, cache
-            rewritten after every file) vs one curl process fetching the
-            same URLs one after the other over one reused connection, then
-            one `openssl dgst -sha256` over all of them
-  cache     the cache rewrites of a 2,000-file update alone
+  planes    for each NxK of --planes, N files of K KiB: the update command
+            (progress events, every placed file recorded in the cache file)
+            vs one curl process fetching the same URLs one after the other
+            over one reused connection, then one `openssl dgst -sha256` over
+            all of them; and the cache writes of such an update alone
 """
 
 import argparse
@@ -118,7 +119,11 @@ def main():
     argumentos.add_argument("--build", default="build")
     argumentos.add_argument("--pares", type=int, default=7)
     argumentos.add_argument("--datos", default=os.path.join(tempfile.gettempdir(), "varnok-bench-descarga"))
+    argumentos.add_argument("--planes", default="2000x64,20000x16",
+                            help="update plans as NxK: N files of K KiB, comma-separated")
+    argumentos.add_argument("--sin-grande", action="store_true", help="skip the 1 GiB file")
     opciones = argumentos.parse_args()
+    planes = [tuple(int(v) for v in p.split("x")) for p in opciones.planes.split(",") if p]
     programa = os.path.abspath(os.path.join(opciones.build, "bench", "varnok_bench_descarga"))
     if not os.path.exists(programa):
         sys.exit(f"build it first: cmake --build {opciones.build} --target varnok_bench_descarga")
@@ -129,54 +134,71 @@ def main():
     os.makedirs(raiz, exist_ok=True)
 
     print("preparing data ...", file=sys.stderr)
-    grande = os.path.join(raiz, "launcher", "grande.bin")
-    sha_grande = escribir_aleatorio(grande, 1024 * MIB)
-    medio = os.path.join(raiz, "launcher", "medio.bin")
-    sha_medio = escribir_aleatorio(medio, 10 * MIB)
-    lista = os.path.join(datos, "lista.txt")
-    rutas = []
-    with open(lista, "w") as f:
-        for i in range(2000):
-            ruta = f"bin/p{i:05d}.otpkg"
-            f.write(f"{ruta} {64 * 1024} {escribir_aleatorio(os.path.join(raiz, 'launcher', ruta), 64 * 1024)}\n")
-            rutas.append(ruta)
+    if not opciones.sin_grande:
+        grande = os.path.join(raiz, "launcher", "grande.bin")
+        sha_grande = escribir_aleatorio(grande, 1024 * MIB)
+        medio = os.path.join(raiz, "launcher", "medio.bin")
+        sha_medio = escribir_aleatorio(medio, 10 * MIB)
+    listas = {}
+    for n, kib in planes:
+        lista = os.path.join(datos, f"lista-{n}x{kib}.txt")
+        rutas = []
+        with open(lista, "w") as f:
+            for i in range(n):
+                ruta = f"bin/{n}x{kib}/p{i:06d}.otpkg"
+                destino = os.path.join(raiz, "launcher", ruta)
+                f.write(f"{ruta} {kib * 1024} {escribir_aleatorio(destino, kib * 1024)}\n")
+                rutas.append(ruta)
+        listas[(n, kib)] = (lista, rutas)
 
     nginx, base = arrancar_nginx(raiz, os.path.join(datos, "nginx"))
+    filas = []
+    detalles = []
     try:
         def limpiar():
             shutil.rmtree(salida, ignore_errors=True)
             os.makedirs(salida)
 
-        # One 1 GiB file.
-        destino = os.path.join(salida, "grande.bin")
-        nuestro = lambda: medir([[programa, "fichero", f"{base}/launcher/grande.bin", destino, sha_grande,
-                                  str(1024 * MIB)]])
-        suyo = lambda: medir([["curl", "-s", "-f", "-o", destino, f"{base}/launcher/grande.bin"],
-                              ["openssl", "dgst", "-sha256", destino]])
-        print("1 GiB ...", file=sys.stderr)
-        g_nuestros, g_suyos = pares(opciones.pares, nuestro, suyo, limpiar)
-        m_nuestros = []
-        for _ in range(3):
+        if not opciones.sin_grande:
+            destino = os.path.join(salida, "grande.bin")
+            nuestro = lambda: medir([[programa, "fichero", f"{base}/launcher/grande.bin", destino, sha_grande,
+                                      str(1024 * MIB)]])
+            suyo = lambda: medir([["curl", "-s", "-f", "-o", destino, f"{base}/launcher/grande.bin"],
+                                  ["openssl", "dgst", "-sha256", destino]])
+            print("1 GiB ...", file=sys.stderr)
+            g_nuestros, g_suyos = pares(opciones.pares, nuestro, suyo, limpiar)
+            m_nuestros = []
+            for _ in range(3):
+                limpiar()
+                m_nuestros.append(medir([[programa, "fichero", f"{base}/launcher/medio.bin",
+                                          os.path.join(salida, "medio.bin"), sha_medio, str(10 * MIB)]]))
             limpiar()
-            m_nuestros.append(medir([[programa, "fichero", f"{base}/launcher/medio.bin",
-                                      os.path.join(salida, "medio.bin"), sha_medio, str(10 * MIB)]]))
-        limpiar()
+            filas.append(("one 1 GiB file", g_nuestros, g_suyos))
+            detalles.append(f"launcher peak memory: 1 GiB file {mediana([m for _, m in g_nuestros]) / 1024:.1f} MB, "
+                            f"10 MiB file {mediana([m for _, m in m_nuestros]) / 1024:.1f} MB")
 
-        # 2,000 files of 64 KiB.
-        configuracion = os.path.join(datos, "curl.cfg")
-        with open(configuracion, "w") as f:
-            for ruta in rutas:
-                f.write(f'url = "{base}/launcher/{ruta}"\noutput = "{os.path.join(salida, ruta)}"\n')
-        nuestro = lambda: medir([[programa, "plan", f"{base}/launcher/", salida, lista]])
-        suyo = lambda: medir([["curl", "-s", "-f", "--create-dirs", "-K", configuracion],
-                              ["openssl", "dgst", "-sha256"] + [os.path.join(salida, r) for r in rutas]])
-        print("2,000 x 64 KiB ...", file=sys.stderr)
-        p_nuestros, p_suyos = pares(opciones.pares, nuestro, suyo, limpiar)
-
-        cache = []
-        for _ in range(opciones.pares):
-            cache.append(float(subprocess.run([programa, "cache", "2000"], check=True, capture_output=True,
-                                              text=True).stdout))
+        for (n, kib), (lista, rutas) in listas.items():
+            configuracion = os.path.join(datos, f"curl-{n}x{kib}.cfg")
+            with open(configuracion, "w") as f:
+                for ruta in rutas:
+                    f.write(f'url = "{base}/launcher/{ruta}"\noutput = "{os.path.join(salida, ruta)}"\n')
+            nuestro = lambda: medir([[programa, "plan", f"{base}/launcher/", salida, lista]])
+            # openssl in batches, so that no command line grows too long.
+            lotes = [rutas[i:i + 2000] for i in range(0, len(rutas), 2000)]
+            suyo = lambda: medir([["curl", "-s", "-f", "--create-dirs", "-K", configuracion]] +
+                                 [["openssl", "dgst", "-sha256"] + [os.path.join(salida, r) for r in lote]
+                                  for lote in lotes])
+            print(f"{n:,} x {kib} KiB ...", file=sys.stderr)
+            p_nuestros, p_suyos = pares(opciones.pares, nuestro, suyo, limpiar)
+            nombre = f"{n:,} files of {kib} KiB"
+            filas.append((nombre, p_nuestros, p_suyos))
+            cache = [float(subprocess.run([programa, "cache", str(n)], check=True, capture_output=True,
+                                          text=True).stdout) for _ in range(opciones.pares)]
+            t_p = mediana([t for t, _ in p_nuestros])
+            detalles.append(f"{nombre}: {1e3 * t_p / n:.3f} ms per placed file; cache writes alone "
+                            f"{mediana(cache):.3f} s ({100 * mediana(cache) / t_p:.1f}% of the update)")
+            detalles.append(f"all runs (s), {nombre}: launcher {[round(t, 3) for t, _ in p_nuestros]} "
+                            f"peer {[round(t, 3) for t, _ in p_suyos]}")
     finally:
         nginx.kill()
         nginx.wait()
@@ -191,17 +213,11 @@ def main():
     print(f"\n{opciones.pares} interleaved pairs, medians; memory is peak resident (the largest of the peer's processes)\n")
     print("| scenario | launcher | curl + openssl dgst | ratio | launcher peak | peer peak |")
     print("|---|---|---|---|---|---|")
-    print(fila("one 1 GiB file", g_nuestros, g_suyos))
-    print(fila("2,000 files of 64 KiB", p_nuestros, p_suyos))
-    print(f"\nlauncher peak memory: 1 GiB file {mediana([m for _, m in g_nuestros]) / 1024:.1f} MB, "
-          f"10 MiB file {mediana([m for _, m in m_nuestros]) / 1024:.1f} MB")
-    t_p = mediana([t for t, _ in p_nuestros])
-    print(f"cache rewrites of a 2,000-file update alone: {mediana(cache):.3f} s "
-          f"({100 * mediana(cache) / t_p:.0f}% of the launcher's 2,000-file time)")
-    print("all runs (s): 1 GiB launcher", [round(t, 3) for t, _ in g_nuestros], "peer",
-          [round(t, 3) for t, _ in g_suyos])
-    print("all runs (s): 2,000 files launcher", [round(t, 3) for t, _ in p_nuestros], "peer",
-          [round(t, 3) for t, _ in p_suyos])
+    for nombre, nuestros, suyos in filas:
+        print(fila(nombre, nuestros, suyos))
+    print()
+    for linea in detalles:
+        print(linea)
 
 
 if __name__ == "__main__":

@@ -20,7 +20,6 @@ using plataforma::fallo;
 using plataforma::Resultado;
 
 constexpr int kIntentos = 3;
-constexpr auto kPausa = std::chrono::seconds(2);
 
 std::string sin_conexion(const std::string& causa) {
   return "sin conexion con el servidor de actualizaciones (" + causa + ")";
@@ -39,11 +38,11 @@ bool mismo_resumen(std::string_view a, std::string_view b) {
   return true;
 }
 
-// One attempt, whole, on the thread that runs it: the partial file's size,
-// the request, and every write of the body.
-Resultado<void> intento_bloqueante(const plataforma::ClienteHttp& cliente, const std::string& direccion,
-                                   const std::filesystem::path& parcial, std::uint64_t tam,
-                                   const FuncionAvance& avance) {
+// One transfer into the partial file: its size, the request, and every write
+// of the body.
+Resultado<void> transferir(const plataforma::ClienteHttp& cliente, const std::string& direccion,
+                           const std::filesystem::path& parcial, std::uint64_t tam,
+                           const FuncionAvance& avance) {
   std::uint64_t desde = 0;
   bool hay_parcial = false;
   if (const auto datos = leer_metadatos(parcial)) {
@@ -124,69 +123,75 @@ std::string texto_de_excepcion(std::exception_ptr excepcion) {
   }
 }
 
-}  // namespace
+// How one attempt ended, as the routine goes on from it.
+struct Intento {
+  enum class Fin {
+    listo,            // verified: the partial file can be placed
+    fallo_red,        // the transfer failed: pause, then try again
+    danado,           // the digest differs: try again at once
+    fallo_definitivo  // nothing more to try
+  } fin = Fin::listo;
+  std::string texto;  // the sentence, when it failed
+};
 
-plataforma::Tarea<Resultado<std::string>> tarea_sha256_fichero(plataforma::Runtime& runtime,
-                                                               std::filesystem::path parcial) {
-  auto resumir = [ruta = std::move(parcial)] { return sha256_fichero(ruta); };
-  auto resumen = co_await plataforma::en_bloqueo(runtime, std::move(resumir));
-  co_return resumen;
-}
-
-plataforma::Tarea<Resultado<void>> intentar_descarga(plataforma::Runtime& runtime,
-                                                     const plataforma::ClienteHttp& cliente,
-                                                     const std::string& direccion,
-                                                     const std::filesystem::path& parcial, std::uint64_t tam,
-                                                     const FuncionAvance& avance) {
-  std::exception_ptr excepcion;
-  try {
-    co_return co_await plataforma::en_bloqueo(
-        runtime, [&] { return intento_bloqueante(cliente, direccion, parcial, tam, avance); });
-  } catch (...) {
-    excepcion = std::current_exception();
-  }
-  co_return fallo(texto_de_excepcion(excepcion));
-}
-
-plataforma::Tarea<Resultado<void>> descargar(plataforma::Runtime& runtime,
-                                             const plataforma::ClienteHttp& cliente,
-                                             const std::string& direccion,
-                                             const std::filesystem::path& destino, const std::string& sha256,
-                                             std::uint64_t tam, const FuncionAvance& avance) {
-  if (destino.has_parent_path()) {
+// One attempt, whole, on the blocking thread that runs it: the destination's
+// folder before the first, the transfer, the digest of what arrived, and
+// the deletion of a partial file whose digest is wrong. One trip to the
+// blocking pool per attempt; placing is left to the task.
+Intento intento_bloqueante(const plataforma::ClienteHttp& cliente, const std::string& direccion,
+                           const std::filesystem::path& destino, const std::string& sha256, std::uint64_t tam,
+                           const FuncionAvance& avance, bool primero) {
+  using Fin = Intento::Fin;
+  if (primero && destino.has_parent_path()) {
     const auto carpeta = destino.parent_path();
-    const auto error = co_await plataforma::en_bloqueo(runtime, [&carpeta] {
-      std::error_code creada;
-      std::filesystem::create_directories(carpeta, creada);
-      return creada;
-    });
-    if (error) co_return fallo("no se pudo crear " + nombre_texto(carpeta) + ": " + error.message());
+    std::error_code error;
+    std::filesystem::create_directories(carpeta, error);
+    if (error)
+      return {Fin::fallo_definitivo, "no se pudo crear " + nombre_texto(carpeta) + ": " + error.message()};
   }
   const auto parcial = con_sufijo(destino, ".part");
+  if (auto transferencia = transferir(cliente, direccion, parcial, tam, avance); !transferencia.ok())
+    return {Fin::fallo_red, transferencia.error()};
+  const auto resumen = sha256_fichero(parcial);
+  if (!resumen.ok()) return {Fin::fallo_definitivo, "no se pudo leer lo descargado: " + resumen.error()};
+  if (mismo_resumen(resumen.valor(), sha256)) return {};
+  (void)borrar_como_fichero(parcial);
+  return {Fin::danado, nombre_fichero(destino) + " llega danado del servidor"};
+}
 
+}  // namespace
+
+plataforma::Tarea<Resultado<void>> descargar(const MediosDescarga& medios, const std::string& direccion,
+                                             const std::filesystem::path& destino, const std::string& sha256,
+                                             std::uint64_t tam, const FuncionAvance& avance) {
+  using Fin = Intento::Fin;
   for (int intento = 1;; ++intento) {
-    auto transferencia = co_await intentar_descarga(runtime, cliente, direccion, parcial, tam, avance);
-    if (!transferencia.ok()) {
-      if (intento == kIntentos) co_return transferencia;
-      co_await plataforma::esperar(kPausa);
-      continue;
-    }
-
-    std::optional<Resultado<std::string>> resumen;
+    // Named, not built inside the await below (GCC 12 would destroy it twice).
+    auto en_el_pool = [&, primero = intento == 1] {
+      return intento_bloqueante(medios.cliente, direccion, destino, sha256, tam, avance, primero);
+    };
+    Intento hecho;
     std::exception_ptr excepcion;
     try {
-      auto tarea = tarea_sha256_fichero(runtime, parcial);
-      resumen.emplace(co_await std::move(tarea));
+      hecho = co_await plataforma::en_bloqueo(medios.runtime, std::move(en_el_pool));
     } catch (...) {
       excepcion = std::current_exception();
     }
     if (excepcion) co_return fallo(texto_de_excepcion(excepcion));
-    if (!resumen->ok()) co_return fallo("no se pudo leer lo descargado: " + resumen->error());
 
-    if (mismo_resumen(resumen->valor(), sha256)) co_return colocar(parcial, destino);
-
-    co_await plataforma::en_bloqueo(runtime, [&parcial] { (void)borrar_como_fichero(parcial); });
-    if (intento == kIntentos) co_return fallo(nombre_fichero(destino) + " llega danado del servidor");
+    switch (hecho.fin) {
+      case Fin::listo:
+        co_return colocar(con_sufijo(destino, ".part"), destino);
+      case Fin::fallo_definitivo:
+        co_return fallo(std::move(hecho.texto));
+      case Fin::fallo_red:
+        if (intento == kIntentos) co_return fallo(std::move(hecho.texto));
+        co_await medios.pausa(kPausa);
+        break;
+      case Fin::danado:
+        if (intento == kIntentos) co_return fallo(std::move(hecho.texto));
+        break;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 // disk, through a resumable partial file "<destination>.part", with its size
 // and SHA-256 checked, in up to three attempts.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -21,25 +22,29 @@ namespace varnok {
 /// transfer, never at the same time as the task itself runs.
 using FuncionAvance = std::function<void(std::uint64_t cuenta)>;
 
+/// The pause after a failed transfer.
+inline constexpr std::chrono::seconds kPausa{2};
+
+/// What every download works with.
+struct MediosDescarga {
+  plataforma::Runtime& runtime;
+  const plataforma::ClienteHttp& cliente;
+  const plataforma::FuncionEspera& pausa;  // after a failed transfer
+};
+
 /// Brings `direccion` to `destino`, checking `tam` and `sha256` (hexadecimal,
 /// either case). Gives success or the sentence for the page.
-plataforma::Tarea<plataforma::Resultado<void>> descargar(plataforma::Runtime& runtime,
-                                                         const plataforma::ClienteHttp& cliente,
+///
+/// Each attempt runs whole on the blocking pool: the destination's folder
+/// (before the first), the transfer into the partial file
+/// "<destino>.part" (resumed with a range request when it holds fewer than
+/// `tam` bytes, started over when it holds more, skipped when it holds
+/// exactly `tam`), its digest, and its deletion when the digest is wrong.
+/// Placing it runs on the awaiting task's thread.
+plataforma::Tarea<plataforma::Resultado<void>> descargar(const MediosDescarga& medios,
                                                          const std::string& direccion,
                                                          const std::filesystem::path& destino,
                                                          const std::string& sha256, std::uint64_t tam,
                                                          const FuncionAvance& avance);
-
-/// One transfer attempt into `parcial`: resumed with a range request when it
-/// holds fewer than `tam` bytes, started over when it holds more, skipped
-/// when it already holds exactly `tam`.
-plataforma::Tarea<plataforma::Resultado<void>> intentar_descarga(
-    plataforma::Runtime& runtime, const plataforma::ClienteHttp& cliente, const std::string& direccion,
-    const std::filesystem::path& parcial, std::uint64_t tam, const FuncionAvance& avance);
-
-/// The SHA-256 of `parcial` on the blocking pool: 64 lower-case hexadecimal
-/// digits, or the system's text of the error of reading it.
-plataforma::Tarea<plataforma::Resultado<std::string>> tarea_sha256_fichero(plataforma::Runtime& runtime,
-                                                                           std::filesystem::path parcial);
 
 }  // namespace varnok

@@ -44,6 +44,7 @@ plataforma::Tarea<ResultadoComando> cumplir_plan(plataforma::Aplicacion& app, co
   CacheDeActualizacion cache(carpeta);
   // Named, not built inside the await below (GCC 12 would destroy it twice).
   const FuncionAvance emitir = [&avance](std::uint64_t cuenta) { avance.emitir_avance(cuenta); };
+  const MediosDescarga medios{app.runtime(), *estado.cliente, estado.pausa};
 
   for (std::size_t i = 0; i < plan.pendientes.size(); ++i) {
     const Archivo& archivo = plan.pendientes[i];
@@ -54,8 +55,8 @@ plataforma::Tarea<ResultadoComando> cumplir_plan(plataforma::Aplicacion& app, co
     avance.empezar_fichero(barra == std::string::npos ? archivo.ruta : archivo.ruta.substr(barra + 1), i + 1,
                            archivo.tam);
 
-    const auto descarga = co_await descargar(app.runtime(), *estado.cliente, direccion, *destino,
-                                             archivo.sha256, archivo.tam, emitir);
+    const auto descarga =
+        co_await descargar(medios, direccion, *destino, archivo.sha256, archivo.tam, emitir);
     if (!descarga.ok()) co_return fallo(descarga.error());
     avance.fichero_colocado();
 

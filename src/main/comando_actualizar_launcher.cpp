@@ -42,8 +42,8 @@ plataforma::Tarea<ResultadoComando> actualizar_launcher(plataforma::Aplicacion& 
   const FuncionAvance emitir = [&app, &build](std::uint64_t cuenta) {
     static_cast<void>(publicar_avance(app, Avance{build->ruta, 1, 1, cuenta, build->tam, 0}));
   };
-  const auto descarga =
-      co_await descargar(app.runtime(), *estado.cliente, direccion, nuevo, build->sha256, build->tam, emitir);
+  const MediosDescarga medios{app.runtime(), *estado.cliente, estado.pausa};
+  const auto descarga = co_await descargar(medios, direccion, nuevo, build->sha256, build->tam, emitir);
   if (!descarga.ok()) co_return fallo(descarga.error());
 
   if (auto cambio = cambiar_ejecutable(sistema, *ejecutable, nuevo); !cambio.ok())

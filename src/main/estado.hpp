@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "manifiesto/registros.hpp"
+#include "plataforma/ejecucion/runtime.hpp"
 #include "plataforma/http/cliente_http.hpp"
 
 namespace varnok {
@@ -73,6 +74,9 @@ struct Estado {
   Protegido<std::optional<Plan>> plan;
   Protegido<ServidorJuego> servidor_juego;
   std::atomic<bool> actualizando{false};
+  /// How downloads pause between attempts; tests record the pauses here
+  /// instead of sitting through them.
+  plataforma::FuncionEspera pausa = plataforma::esperar;
 };
 
 }  // namespace varnok

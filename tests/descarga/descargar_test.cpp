@@ -33,16 +33,23 @@ class Descargar : public ::testing::Test {
   fs::path parcial = juego / "bin" / "a.otpkg.part";
   std::string contenido = pruebas::contenido_aleatorio(600 * 1024);
   std::vector<std::uint64_t> avances;
-  Reloj::duration duracion{};
+  // The pauses the routine asked for, taken at once.
+  std::vector<Reloj::duration> pausas;
+  const plataforma::FuncionEspera pausa = [this](Reloj::duration tiempo) -> plataforma::Tarea<void> {
+    pausas.push_back(tiempo);
+    co_return;
+  };
+  const MediosDescarga medios{runtime, *cliente, pausa};
+
+  std::vector<Reloj::duration> pausas_de(std::size_t n) const {
+    return std::vector<Reloj::duration>(n, kPausa);
+  }
 
   plataforma::Resultado<void> bajar(const std::string& ruta, const fs::path& a, const std::string& sha256,
                                     std::uint64_t tam) {
-    const auto inicio = Reloj::now();
-    auto resultado =
-        pruebas::ejecutar(runtime, descargar(runtime, *cliente, servidor.url(ruta), a, sha256, tam,
-                                             [this](std::uint64_t cuenta) { avances.push_back(cuenta); }));
-    duracion = Reloj::now() - inicio;
-    return resultado;
+    pausas.clear();
+    return pruebas::ejecutar(runtime, descargar(medios, servidor.url(ruta), a, sha256, tam,
+                                                [this](std::uint64_t cuenta) { avances.push_back(cuenta); }));
   }
   plataforma::Resultado<void> bajar_contenido() {
     return bajar("/bin/a.otpkg", destino, pruebas::sha256_hex(contenido), contenido.size());
@@ -124,7 +131,7 @@ TEST_F(Descargar, FicheroVacioSinParcialSePideYSeColoca) {
   EXPECT_FALSE(servidor.peticiones("/vacio")[0].cabecera("range"));
 }
 
-TEST_F(Descargar, CuerpoCortadoSeReanudaDosSegundosDespues) {
+TEST_F(Descargar, CuerpoCortadoSeReanudaTrasUnaPausa) {
   servidor.poner("/bin/a.otpkg", {Respuesta::cortada(contenido, 70000), Respuesta::fichero(contenido)});
   ASSERT_TRUE(bajar_contenido().ok());
   EXPECT_EQ(leer(destino), contenido);
@@ -133,7 +140,7 @@ TEST_F(Descargar, CuerpoCortadoSeReanudaDosSegundosDespues) {
   EXPECT_FALSE(vistas[0].cabecera("range"));
   ASSERT_TRUE(vistas[1].cabecera("range"));
   EXPECT_NE(vistas[1].cabecera("range"), "bytes=0-");
-  EXPECT_GE(duracion, 2s);
+  EXPECT_EQ(pausas, pausas_de(1));
 }
 
 TEST_F(Descargar, CuerpoCortoEsDescargaIncompletaYSeReanuda) {
@@ -144,7 +151,7 @@ TEST_F(Descargar, CuerpoCortoEsDescargaIncompletaYSeReanuda) {
   const auto vistas = peticiones();
   ASSERT_EQ(vistas.size(), 2U);
   EXPECT_EQ(vistas[1].cabecera("range"), "bytes=5000-");
-  EXPECT_GE(duracion, 2s);
+  EXPECT_EQ(pausas, pausas_de(1));
 
   servidor.poner("/corto", Respuesta::fichero("12345"));
   const auto fallo = bajar("/corto", juego / "corto", pruebas::sha256_hex("1234567890"), 10);
@@ -198,7 +205,7 @@ TEST_F(Descargar, EstadoDeErrorEnLosTresIntentosConPausas) {
     ASSERT_FALSE(resultado.ok());
     EXPECT_EQ(resultado.error(), caso.frase);
     EXPECT_EQ(servidor.peticiones("/datos.part").size() - antes, 3U);
-    EXPECT_GE(duracion, 4s);
+    EXPECT_EQ(pausas, pausas_de(2));
     EXPECT_FALSE(fs::exists(juego / "datos.part.part"));
   }
 }
@@ -214,7 +221,7 @@ TEST_F(Descargar, ResumenErroneoTresVecesSinPausa) {
   const auto vistas = peticiones();
   ASSERT_EQ(vistas.size(), 3U);
   for (const auto& vista : vistas) EXPECT_FALSE(vista.cabecera("range"));
-  EXPECT_LT(duracion, 2s);
+  EXPECT_TRUE(pausas.empty());
 }
 
 TEST_F(Descargar, ResumenErroneoDosVecesYLaTerceraBien) {
@@ -222,7 +229,7 @@ TEST_F(Descargar, ResumenErroneoDosVecesYLaTerceraBien) {
   ASSERT_TRUE(bajar_contenido().ok());
   EXPECT_EQ(leer(destino), contenido);
   EXPECT_EQ(peticiones().size(), 3U);
-  EXPECT_LT(duracion, 2s);
+  EXPECT_TRUE(pausas.empty());
 }
 
 TEST_F(Descargar, IntentosCompartidosEntreFallosYResumenes) {
@@ -235,22 +242,20 @@ TEST_F(Descargar, IntentosCompartidosEntreFallosYResumenes) {
   EXPECT_EQ(resultado.error(), "el servidor respondio 503 Service Unavailable al pedir a.otpkg");
   EXPECT_EQ(peticiones().size(), 3U);
   // One pause after the first failure; none after the wrong digest.
-  EXPECT_GE(duracion, 2s);
-  EXPECT_LT(duracion, 4s);
+  EXPECT_EQ(pausas, pausas_de(1));
 }
 
 TEST_F(Descargar, SinServidorEsSinConexion) {
   const auto direccion = servidor.url("/bin/a.otpkg");
   servidor.detener();
-  const auto inicio = Reloj::now();
-  const auto resultado = pruebas::ejecutar(
-      runtime, descargar(runtime, *cliente, direccion, destino, pruebas::sha256_hex(contenido),
-                         contenido.size(), [](std::uint64_t) {}));
+  const auto resultado =
+      pruebas::ejecutar(runtime, descargar(medios, direccion, destino, pruebas::sha256_hex(contenido),
+                                           contenido.size(), [](std::uint64_t) {}));
   ASSERT_FALSE(resultado.ok());
   EXPECT_EQ(resultado.error().rfind("sin conexion con el servidor de actualizaciones (", 0), 0U)
       << resultado.error();
   EXPECT_EQ(resultado.error().back(), ')');
-  EXPECT_GE(Reloj::now() - inicio, 4s);
+  EXPECT_EQ(pausas, pausas_de(2));
 }
 
 TEST_F(Descargar, RedireccionesSeSiguen) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "descarga/comandos_en_red.hpp"
+#include "descarga/descargar.hpp"
 #include "main/avance.hpp"
 #include "main/borrar_sobrante.hpp"
 #include "manifiesto/cache.hpp"
@@ -299,6 +300,9 @@ TEST_F(Actualizar, FalloEnElTerceroDeCinco) {
   }
   EXPECT_TRUE(web.peticiones("/launcher/bin/f3.otpkg").empty());
   EXPECT_TRUE(fs::exists(juego_ / "bin" / "sobra.otpkg"));
+  // Three attempts of f2, with the pause of the state between them.
+  EXPECT_EQ(web.peticiones("/launcher/bin/f2.otpkg").size(), 3U);
+  EXPECT_EQ(pausas(), (std::vector<std::chrono::steady_clock::duration>(2, kPausa)));
 }
 
 TEST_F(Actualizar, SinPlanYLuegoConPlan) {

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "main/despachador.hpp"
 #include "main/estado.hpp"
@@ -22,6 +25,12 @@ class PruebaComandos : public ::testing::Test {
     if (const char* antes = std::getenv("APPDATA")) appdata_antes_ = antes;  // NOLINT(concurrency-mt-unsafe)
     ::setenv("APPDATA", datos_.ruta().c_str(), 1);
     estado_ = std::make_unique<varnok::Estado>(servidor(), juego_.ruta(), cliente());
+    // Pauses between download attempts are recorded, not sat through.
+    estado_->pausa = [this](std::chrono::steady_clock::duration tiempo) -> plataforma::Tarea<void> {
+      const std::lock_guard bloqueo(cerrojo_pausas_);
+      pausas_.push_back(tiempo);
+      co_return;
+    };
   }
   void TearDown() override {
     if (appdata_antes_) {
@@ -57,6 +66,12 @@ class PruebaComandos : public ::testing::Test {
     return *contestacion;
   }
 
+  /// The pauses the commands asked for so far.
+  std::vector<std::chrono::steady_clock::duration> pausas() const {
+    const std::lock_guard bloqueo(cerrojo_pausas_);
+    return pausas_;
+  }
+
   CarpetaTemporal juego_;
   CarpetaTemporal datos_;
   std::unique_ptr<varnok::Estado> estado_;
@@ -65,6 +80,8 @@ class PruebaComandos : public ::testing::Test {
 
  private:
   std::optional<std::string> appdata_antes_;
+  mutable std::mutex cerrojo_pausas_;
+  std::vector<std::chrono::steady_clock::duration> pausas_;
 };
 
 }  // namespace pruebas

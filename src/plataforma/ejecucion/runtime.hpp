@@ -12,6 +12,7 @@
 #include <asio/use_awaitable.hpp>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -81,5 +82,9 @@ auto en_bloqueo(Runtime& runtime, F f) -> Tarea<std::invoke_result_t<F&>> {
 
 /// Suspends the awaiting task for `tiempo` without holding a thread.
 Tarea<void> esperar(std::chrono::steady_clock::duration tiempo);
+
+/// A way to wait, handed to code whose pauses tests want to see rather than
+/// sit through; the program's is `esperar`.
+using FuncionEspera = std::function<Tarea<void>(std::chrono::steady_clock::duration tiempo)>;
 
 }  // namespace plataforma
