@@ -2,7 +2,8 @@
 # Builds the launcher and opens it against a local sample update server.
 #
 # Installs what is missing, builds into build/, writes a small sample game and
-# serves it with nginx on 127.0.0.1, then starts the launcher with a temporary
+# serves it with nginx on 127.0.0.1 (which also stands in for the game server
+# the page probes), then starts the launcher with a temporary
 # game folder and data folder (APPDATA). With a display the window stays open
 # until it is closed. Without one ($DISPLAY unset) the launcher runs under
 # Xvfb until its first update has installed every file, a screenshot is saved
@@ -16,11 +17,7 @@ cmake -S "$raiz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/nu
 cmake --build "$build" --target varnok-launcher varnok-captura
 
 tmp="$(mktemp -d /tmp/varnok-lanzar.XXXXXX)"
-mkdir -p "$tmp/juego" "$tmp/datos"
-python3 "$raiz/tools/muestra/generar.py" "$tmp/web/launcher"
-puerto="$(bash "$raiz/tools/muestra/servidor.sh" iniciar "$tmp/web" "$tmp/nginx")"
-servidor="http://127.0.0.1:$puerto/launcher/"
-
+mkdir -p "$tmp/juego" "$tmp/datos" "$tmp/web"
 pid_xvfb=""
 pid_launcher=""
 terminar() {
@@ -30,7 +27,15 @@ terminar() {
 }
 trap terminar EXIT
 
+puertos="$(bash "$raiz/tools/muestra/servidor.sh" iniciar "$tmp/web" "$tmp/nginx")"
+read -r puerto puerto_juego <<<"$puertos"
+# The remote configuration names the stand-in game server, so the page's
+# server line shows its latency.
+python3 "$raiz/tools/muestra/generar.py" "$tmp/web/launcher" "$puerto_juego"
+servidor="http://127.0.0.1:$puerto/launcher/"
+
 echo "update server: $servidor"
+echo "game server:   127.0.0.1:$puerto_juego"
 echo "game folder:   $tmp/juego"
 echo "data folder:   $tmp/datos/Varnok"
 argumentos=(--servidor "$servidor" --carpeta "$tmp/juego")

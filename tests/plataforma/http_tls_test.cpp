@@ -34,16 +34,26 @@ TEST(RaicesIncrustadas, SonElPaqueteDeAutoridadesDelSistemaAlCompilar) {
 }
 
 TEST(ClienteHttpTls, RechazaUnCertificadoQueNingunaAutoridadPublicaFirmo) {
-  for (const char* proxy : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) ::unsetenv(proxy);
+  for (const char* proxy : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                            "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+    ::unsetenv(proxy);
+  }
   struct Caso {
     const char* nombre;
     ServidorTls::Firma firma;
     bool autoridad_en_el_sistema;  // the signer offered through OpenSSL's usual places
+    const char* por_proxy;         // empty: the server is asked directly; else the address asked
+                                   // through it, as an https proxy
   };
-  for (const Caso& caso : {Caso{"self-signed", ServidorTls::Firma::autofirmado, false},
-                           Caso{"self-signed, in the system's places", ServidorTls::Firma::autofirmado, true},
-                           Caso{"signed by a private authority in the system's places",
-                                ServidorTls::Firma::por_autoridad, true}}) {
+  for (const Caso& caso :
+       {Caso{"self-signed", ServidorTls::Firma::autofirmado, false, ""},
+        Caso{"self-signed, in the system's places", ServidorTls::Firma::autofirmado, true, ""},
+        Caso{"signed by a private authority in the system's places", ServidorTls::Firma::por_autoridad, true,
+             ""},
+        Caso{"self-signed proxy, http address", ServidorTls::Firma::autofirmado, false,
+             "http://127.0.0.1:1/"},
+        Caso{"proxy signed by a private authority in the system's places, https address",
+             ServidorTls::Firma::por_autoridad, true, "https://127.0.0.1:1/"}}) {
     SCOPED_TRACE(caso.nombre);
     ServidorTls servidor(caso.firma);
     pruebas::CarpetaTemporal carpeta;
@@ -53,6 +63,8 @@ TEST(ClienteHttpTls, RechazaUnCertificadoQueNingunaAutoridadPublicaFirmo) {
       ::setenv("SSL_CERT_DIR", carpeta.ruta().c_str(), 1);
       ::setenv("CURL_CA_BUNDLE", (carpeta / "autoridad.pem").c_str(), 1);
     }
+    const std::string por_proxy = caso.por_proxy;
+    if (!por_proxy.empty()) ::setenv("all_proxy", servidor.url("").c_str(), 1);
     auto cliente = plataforma::ClienteHttp::crear({"VarnokLauncher/1.1.2", std::chrono::seconds(10)});
     ASSERT_TRUE(cliente.ok()) << cliente.error();
     int estados = 0;
@@ -61,7 +73,7 @@ TEST(ClienteHttpTls, RechazaUnCertificadoQueNingunaAutoridadPublicaFirmo) {
       ++estados;
       return true;
     };
-    auto fin = (*cliente)->obtener(servidor.url("/"), {}, receptor);
+    auto fin = (*cliente)->obtener(por_proxy.empty() ? servidor.url("/") : por_proxy, {}, receptor);
     ASSERT_FALSE(fin.ok()) << "the server's certificate was accepted";
     EXPECT_THAT(fin.error(), StartsWith(curl_easy_strerror(CURLE_PEER_FAILED_VERIFICATION)));
     EXPECT_THAT(fin.error(), HasSubstr("certificate"));
@@ -71,6 +83,7 @@ TEST(ClienteHttpTls, RechazaUnCertificadoQueNingunaAutoridadPublicaFirmo) {
     ::unsetenv("SSL_CERT_FILE");
     ::unsetenv("SSL_CERT_DIR");
     ::unsetenv("CURL_CA_BUNDLE");
+    ::unsetenv("all_proxy");
   }
 }
 

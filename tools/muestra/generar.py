@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Writes a small sample game for a local update server.
 
-    generar.py CARPETA
+    generar.py CARPETA [PUERTO_JUEGO]
 
 CARPETA becomes the server's base folder (served as /launcher/): the game's
 files in the groups base, win and hd, the manifest "launcher-manifiesto.json"
 computed from them (sizes and SHA-256) and the remote configuration
-"launcher-config.json" with news and links. The content is the same on every
+"launcher-config.json" with news and links, whose game server is 127.0.0.1 on
+PUERTO_JUEGO (7181 when not given). The content is the same on every
 run. Also writes "esperados.txt": one line "<size> <path>" for each file that
 a first update with the default settings installs (groups base and win).
 """
@@ -42,10 +43,11 @@ def contenido(ruta: str, tam: int) -> bytes:
 
 
 def main() -> int:
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3):
         print(__doc__, file=sys.stderr)
         return 2
     raiz = Path(sys.argv[1])
+    puerto_juego = int(sys.argv[2]) if len(sys.argv) == 3 else 7181
     raiz.mkdir(parents=True, exist_ok=True)
 
     archivos = []
@@ -70,7 +72,7 @@ def main() -> int:
     (raiz / "launcher-manifiesto.json").write_text(json.dumps(manifiesto, indent=2, ensure_ascii=False) + "\n")
 
     config = {
-        "servidor": {"host": "127.0.0.1", "puerto": 7181},
+        "servidor": {"host": "127.0.0.1", "puerto": puerto_juego},
         "enlaces": {
             "discord": "https://discord.gg/varnok",
             "web": "https://varnok.example/",

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# A local update server: nginx on 127.0.0.1 and a free port, serving a folder.
+# A local update server: nginx on 127.0.0.1 and a free port, serving a folder,
+# and a stand-in game server on a second free port of 127.0.0.1 that accepts
+# connections (and closes them unanswered), for the launcher's server probe.
 #
-#   servidor.sh iniciar CARPETA PREFIJO   prints the port; nginx runs in the background
+#   servidor.sh iniciar CARPETA PREFIJO   prints "PORT GAME_PORT"; nginx runs in the background
 #   servidor.sh parar PREFIJO             stops it
 #
 # CARPETA is served at "/" (so CARPETA/launcher is the base address
@@ -11,17 +13,21 @@ set -euo pipefail
 
 nginx_bin=/usr/sbin/nginx
 
-puerto_libre() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
+# Two distinct free ports of 127.0.0.1, "PORT PORT".
+puertos_libres() {
+  python3 -c 'import socket
+s = [socket.socket() for _ in range(2)]
+for x in s: x.bind(("127.0.0.1", 0))
+print(*(x.getsockname()[1] for x in s))'
 }
 
 iniciar() {
-  local carpeta prefijo puerto
+  local carpeta prefijo puerto puerto_juego
   carpeta="$(cd "$1" && pwd)"
   mkdir -p "$2/logs" "$2/tmp"
   prefijo="$(cd "$2" && pwd)"
   for _ in 1 2 3 4 5; do
-    puerto="$(puerto_libre)"
+    read -r puerto puerto_juego < <(puertos_libres)
     cat >"$prefijo/nginx.conf" <<CONF
 daemon on;
 master_process off;
@@ -46,10 +52,14 @@ http {
     listen 127.0.0.1:$puerto;
     root $carpeta;
   }
+  server {
+    listen 127.0.0.1:$puerto_juego;
+    return 444;
+  }
 }
 CONF
     if "$nginx_bin" -p "$prefijo" -c "$prefijo/nginx.conf" 2>>"$prefijo/logs/arranque.log"; then
-      echo "$puerto"
+      echo "$puerto $puerto_juego"
       return 0
     fi
   done
