@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "main/argumentos.hpp"
 #include "main/comandos.hpp"
@@ -19,55 +20,79 @@ using plataforma::Llamada;
 using plataforma::Respuesta;
 using plataforma::Tarea;
 
-enum class Comando {
-  inicio,
-  jugar,
-  abrir_url,
-  abrir_carpeta,
-  minimizar,
-  cerrar,
-  guardar_ajustes,
-  comprobar,
-  actualizar,
-  actualizar_launcher,
-  config_remota,
-  ping,
+// The twelve commands, one row each: the name the page calls, and the body
+// that reads the command's arguments and runs it. A short body runs on the
+// caller's thread and answers at once; a long one runs in a task of its own
+// on the workers, after the task has read the state.
+using CuerpoCorto = ResultadoComando (*)(Aplicacion& app, Estado* estado, const LectorArgumentos& lector);
+using CuerpoLargo = Tarea<ResultadoComando> (*)(Aplicacion& app, Estado& estado,
+                                                const LectorArgumentos& lector);
+
+struct Fila {
+  std::string_view nombre;
+  std::variant<CuerpoCorto, CuerpoLargo> cuerpo;
 };
 
-constexpr std::array<std::pair<std::string_view, Comando>, 12> NOMBRES{{
-    {"inicio", Comando::inicio},
-    {"jugar", Comando::jugar},
-    {"abrir_url", Comando::abrir_url},
-    {"abrir_carpeta", Comando::abrir_carpeta},
-    {"minimizar", Comando::minimizar},
-    {"cerrar", Comando::cerrar},
-    {"guardar_ajustes", Comando::guardar_ajustes},
-    {"comprobar", Comando::comprobar},
-    {"actualizar", Comando::actualizar},
-    {"actualizar_launcher", Comando::actualizar_launcher},
-    {"config_remota", Comando::config_remota},
-    {"ping", Comando::ping},
+/// Runs `cuerpo` with the state, or gives the reader's error when there is none.
+template <class Cuerpo>
+ResultadoComando con_estado(Estado* estado, const LectorArgumentos& lector, Cuerpo cuerpo) {
+  auto e = lector.estado(estado);
+  if (!e) return Error{e.error()};
+  return cuerpo(**e);
+}
+
+Tarea<ResultadoComando> largo_comprobar(Aplicacion& app, Estado& estado, const LectorArgumentos& lector) {
+  auto verificar = lector.booleano("verificar");
+  if (!verificar) co_return Error{verificar.error()};
+  co_return co_await comprobar(app, estado, *verificar);
+}
+
+const std::array<Fila, 12> kComandos{{
+    {"inicio", CuerpoCorto{[](Aplicacion&, Estado* estado, const LectorArgumentos& lector) {
+       return con_estado(estado, lector, [](Estado& e) { return inicio(e); });
+     }}},
+    {"jugar", CuerpoCorto{[](Aplicacion& app, Estado* estado, const LectorArgumentos& lector) {
+       return con_estado(estado, lector, [&](Estado& e) -> ResultadoComando {
+         auto motor = lector.texto("motor");
+         if (!motor) return Error{motor.error()};
+         return jugar(app, e, *motor);
+       });
+     }}},
+    {"abrir_url",
+     CuerpoCorto{[](Aplicacion& app, Estado*, const LectorArgumentos& lector) -> ResultadoComando {
+       auto url = lector.texto("url");
+       if (!url) return Error{url.error()};
+       return abrir_url(app, *url);
+     }}},
+    {"abrir_carpeta", CuerpoCorto{[](Aplicacion& app, Estado* estado, const LectorArgumentos& lector) {
+       return con_estado(estado, lector, [&](Estado& e) { return abrir_carpeta(app, e); });
+     }}},
+    {"minimizar",
+     CuerpoCorto{[](Aplicacion& app, Estado*, const LectorArgumentos&) { return minimizar(app); }}},
+    {"cerrar", CuerpoCorto{[](Aplicacion& app, Estado*, const LectorArgumentos&) { return cerrar(app); }}},
+    {"guardar_ajustes",
+     CuerpoCorto{[](Aplicacion&, Estado*, const LectorArgumentos& lector) -> ResultadoComando {
+       auto nuevos = lector.ajustes("nuevos");
+       if (!nuevos) return Error{nuevos.error()};
+       return guardar_ajustes(*nuevos);
+     }}},
+    {"comprobar", CuerpoLargo{&largo_comprobar}},
+    {"actualizar",
+     CuerpoLargo{[](Aplicacion& app, Estado& e, const LectorArgumentos&) { return actualizar(app, e); }}},
+    {"actualizar_launcher", CuerpoLargo{[](Aplicacion& app, Estado& e, const LectorArgumentos&) {
+       return actualizar_launcher(app, e);
+     }}},
+    {"config_remota",
+     CuerpoLargo{[](Aplicacion& app, Estado& e, const LectorArgumentos&) { return config_remota(app, e); }}},
+    {"ping", CuerpoLargo{[](Aplicacion& app, Estado& e, const LectorArgumentos&) { return ping(app, e); }}},
 }};
 
 /// Byte-for-byte match: letter case counts and nothing is trimmed.
-std::optional<Comando> reconocer(std::string_view nombre) {
-  for (const auto& [texto, comando] : NOMBRES) {
-    if (texto == nombre) return comando;
+const Fila* reconocer(std::string_view nombre) {
+  for (const auto& fila : kComandos) {
+    if (fila.nombre == nombre) return &fila;
   }
-  return std::nullopt;
-}
-
-bool es_corto(Comando comando) {
-  switch (comando) {
-    case Comando::comprobar:
-    case Comando::actualizar:
-    case Comando::actualizar_launcher:
-    case Comando::config_remota:
-    case Comando::ping:
-      return false;
-    default:
-      return true;
-  }
+  return nullptr;
 }
 
 void contestar(Respuesta& respuesta, ResultadoComando resultado) {
@@ -78,110 +103,61 @@ void contestar(Respuesta& respuesta, ResultadoComando resultado) {
   }
 }
 
-/// Reads the arguments of a short command (the state first, then the page's
-/// key) and runs its body.
-ResultadoComando correr_corto(Comando comando, Aplicacion& app, Estado* estado, const Llamada& llamada) {
-  const LectorArgumentos lector(llamada.nombre, llamada.argumentos);
-  switch (comando) {
-    case Comando::inicio: {
-      auto e = lector.estado(estado);
-      if (!e) return Error{e.error()};
-      return inicio(**e);
-    }
-    case Comando::jugar: {
-      auto e = lector.estado(estado);
-      if (!e) return Error{e.error()};
-      auto motor = lector.texto("motor");
-      if (!motor) return Error{motor.error()};
-      return jugar(app, **e, *motor);
-    }
-    case Comando::abrir_url: {
-      auto url = lector.texto("url");
-      if (!url) return Error{url.error()};
-      return abrir_url(app, *url);
-    }
-    case Comando::abrir_carpeta: {
-      auto e = lector.estado(estado);
-      if (!e) return Error{e.error()};
-      return abrir_carpeta(app, **e);
-    }
-    case Comando::minimizar:
-      return minimizar(app);
-    case Comando::cerrar:
-      return cerrar(app);
-    case Comando::guardar_ajustes: {
-      auto nuevos = lector.ajustes("nuevos");
-      if (!nuevos) return Error{nuevos.error()};
-      return guardar_ajustes(*nuevos);
-    }
-    default:
-      return Error{"not a short command"};
+/// A body that throws answers with the exception's text.
+ResultadoComando atrapar(std::exception_ptr excepcion) {
+  try {
+    std::rethrow_exception(std::move(excepcion));
+  } catch (const std::exception& e) {
+    return Error{e.what()};
+  } catch (...) {
+    return Error{"the command broke off"};
   }
 }
 
-/// Reads the arguments of a long command when its task first runs, then runs
-/// its body.
-Tarea<ResultadoComando> correr_largo(Comando comando, Aplicacion& app, Estado* estado,
+/// Reads the state when the task first runs, then runs the long body.
+Tarea<ResultadoComando> correr_largo(CuerpoLargo cuerpo, Aplicacion& app, Estado* estado,
                                      const Llamada& llamada) {
   const LectorArgumentos lector(llamada.nombre, llamada.argumentos);
   auto e = lector.estado(estado);
   if (!e) co_return Error{e.error()};
-  Estado& est = **e;
-  switch (comando) {
-    case Comando::comprobar: {
-      auto verificar = lector.booleano("verificar");
-      if (!verificar) co_return Error{verificar.error()};
-      co_return co_await comprobar(app, est, *verificar);
-    }
-    case Comando::actualizar:
-      co_return co_await actualizar(app, est);
-    case Comando::actualizar_launcher:
-      co_return co_await actualizar_launcher(app, est);
-    case Comando::config_remota:
-      co_return co_await config_remota(app, est);
-    case Comando::ping:
-      co_return co_await ping(app, est);
-    default:
-      co_return Error{"not a long command"};
-  }
+  co_return co_await cuerpo(app, **e, lector);
 }
 
 /// The task of one long call: it owns the call, reply channel included, and
 /// answers it exactly once, whatever happens in the body.
-Tarea<void> tarea_larga(Comando comando, Aplicacion& app, Estado* estado, Llamada llamada) {
+Tarea<void> tarea_larga(CuerpoLargo cuerpo, Aplicacion& app, Estado* estado, Llamada llamada) {
   ResultadoComando resultado = Error{};
+  std::exception_ptr excepcion;
   try {
-    resultado = co_await correr_largo(comando, app, estado, llamada);
-  } catch (const std::exception& e) {
-    resultado = Error{e.what()};
+    resultado = co_await correr_largo(cuerpo, app, estado, llamada);
   } catch (...) {
-    resultado = Error{"the command broke off"};
+    excepcion = std::current_exception();
   }
+  if (excepcion) resultado = atrapar(excepcion);
   contestar(*llamada.respuesta, std::move(resultado));
 }
 
 }  // namespace
 
 bool despachar_comandos(Aplicacion& app, Estado* estado, Llamada& llamada) {
-  const auto comando = reconocer(llamada.nombre);
-  if (!comando) return false;
+  const Fila* fila = reconocer(llamada.nombre);
+  if (fila == nullptr) return false;
 
-  if (es_corto(*comando)) {
+  if (const auto* corto = std::get_if<CuerpoCorto>(&fila->cuerpo)) {
     ResultadoComando resultado = Error{};
     try {
-      resultado = correr_corto(*comando, app, estado, llamada);
-    } catch (const std::exception& e) {
-      resultado = Error{e.what()};
+      resultado = (*corto)(app, estado, LectorArgumentos(llamada.nombre, llamada.argumentos));
     } catch (...) {
-      resultado = Error{"the command broke off"};
+      resultado = atrapar(std::current_exception());
     }
     contestar(*llamada.respuesta, std::move(resultado));
     return true;
   }
 
-  app.runtime().lanzar([comando = *comando, &app, estado, llamada = std::move(llamada)]() mutable {
-    return tarea_larga(comando, app, estado, std::move(llamada));
-  });
+  app.runtime().lanzar(
+      [cuerpo = std::get<CuerpoLargo>(fila->cuerpo), &app, estado, llamada = std::move(llamada)]() mutable {
+        return tarea_larga(cuerpo, app, estado, std::move(llamada));
+      });
   return true;
 }
 
