@@ -11,6 +11,7 @@
 #include "descarga/nombres.hpp"
 #include "manifiesto/sha256_fichero.hpp"
 #include "manifiesto/sistema_ficheros.hpp"
+#include "plataforma/comun/ascii.hpp"
 
 namespace varnok {
 
@@ -21,21 +22,8 @@ using plataforma::Resultado;
 
 constexpr int kIntentos = 3;
 
-std::string sin_conexion(const std::string& causa) {
-  return "sin conexion con el servidor de actualizaciones (" + causa + ")";
-}
-
 std::string incompleta(std::uint64_t cuenta, std::uint64_t tam) {
   return "descarga incompleta (" + std::to_string(cuenta) + " de " + std::to_string(tam) + " bytes)";
-}
-
-bool mismo_resumen(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto bajar = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (bajar(a[i]) != bajar(b[i])) return false;
-  }
-  return true;
 }
 
 // One transfer into the partial file: its size, the request, and every write
@@ -154,12 +142,16 @@ Intento intento_bloqueante(const plataforma::ClienteHttp& cliente, const std::st
     return {Fin::fallo_red, transferencia.error()};
   const auto resumen = sha256_fichero(parcial);
   if (!resumen.ok()) return {Fin::fallo_definitivo, "no se pudo leer lo descargado: " + resumen.error()};
-  if (mismo_resumen(resumen.valor(), sha256)) return {};
+  if (plataforma::iguales_sin_mayusculas(resumen.valor(), sha256)) return {};
   (void)borrar_como_fichero(parcial);
   return {Fin::danado, nombre_fichero(destino) + " llega danado del servidor"};
 }
 
 }  // namespace
+
+std::string sin_conexion(std::string_view causa) {
+  return "sin conexion con el servidor de actualizaciones (" + std::string(causa) + ")";
+}
 
 plataforma::Tarea<Resultado<void>> descargar(const MediosDescarga& medios, const std::string& direccion,
                                              const std::filesystem::path& destino, const std::string& sha256,

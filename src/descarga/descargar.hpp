@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "plataforma/comun/resultado.hpp"
 #include "plataforma/ejecucion/runtime.hpp"
@@ -21,6 +22,9 @@ namespace varnok {
 /// downloading task waits for the transfer, from the thread that carries the
 /// transfer, never at the same time as the task itself runs.
 using FuncionAvance = std::function<void(std::uint64_t cuenta)>;
+
+/// The sentence for an update server that gives no answer, with the cause.
+std::string sin_conexion(std::string_view causa);
 
 /// The pause after a failed transfer.
 inline constexpr std::chrono::seconds kPausa{2};

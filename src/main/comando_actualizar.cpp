@@ -11,6 +11,7 @@
 #include "manifiesto/cache_actualizacion.hpp"
 #include "manifiesto/ruta_segura.hpp"
 #include "manifiesto/sistema_ficheros.hpp"
+#include "plataforma/comun/ascii.hpp"
 
 namespace varnok {
 
@@ -29,13 +30,6 @@ class FinDeRun {
  private:
   std::atomic<bool>& bandera_;
 };
-
-std::string en_minusculas(std::string texto) {
-  for (char& c : texto) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return texto;
-}
 
 plataforma::Tarea<ResultadoComando> cumplir_plan(plataforma::Aplicacion& app, const Estado& estado,
                                                  const Plan& plan) {
@@ -62,7 +56,8 @@ plataforma::Tarea<ResultadoComando> cumplir_plan(plataforma::Aplicacion& app, co
 
     // Recorded at once, so that a run that stops later keeps what it placed.
     if (const auto datos = leer_metadatos(*destino)) {
-      cache.anotar(archivo.ruta, EntradaCache{archivo.tam, datos->fecha, en_minusculas(archivo.sha256)});
+      cache.anotar(archivo.ruta,
+                   EntradaCache{archivo.tam, datos->fecha, plataforma::minusculas_ascii(archivo.sha256)});
     }
   }
 

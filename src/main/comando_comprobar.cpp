@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 
+#include "descarga/descargar.hpp"
 #include "main/ajustes.hpp"
 #include "main/comandos.hpp"
 #include "main/documento_remoto.hpp"
@@ -24,10 +25,6 @@ namespace {
 
 using plataforma::fallo;
 using plataforma::Resultado;
-
-std::string sin_conexion(const std::string& causa) {
-  return "sin conexion con el servidor de actualizaciones (" + causa + ")";
-}
 
 // The whole manifest document, or the sentence of what kept it away.
 Resultado<std::string> pedir_manifiesto(const plataforma::ClienteHttp& cliente,

@@ -10,7 +10,9 @@
 #include <utility>
 
 #include "plataforma/certificados/raices.hpp"
+#include "plataforma/comun/ascii.hpp"
 #include "plataforma/http/almacen_raices.hpp"
+#include "plataforma/http/direccion.hpp"
 
 namespace plataforma {
 
@@ -51,16 +53,6 @@ std::string origen_de(const std::string& url) {
   return origen;
 }
 
-bool empieza_sin_mayusculas(std::string_view texto, std::string_view prefijo) {
-  if (texto.size() < prefijo.size()) return false;
-  for (std::size_t i = 0; i < prefijo.size(); ++i) {
-    char c = texto[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefijo[i]) return false;
-  }
-  return true;
-}
-
 // libcurl reads http_proxy, https_proxy, all_proxy and no_proxy (each also in
 // upper case) by itself, except the upper-case HTTP_PROXY, which it skips
 // because a CGI program receives a client's "Proxy:" header under that name.
@@ -75,32 +67,6 @@ const char* proxy_http_mayusculas(const std::string& url) {
   const char* valor = std::getenv("HTTP_PROXY");
   // NOLINTEND(concurrency-mt-unsafe)
   return (valor != nullptr && valor[0] != '\0') ? valor : nullptr;
-}
-
-// The address as a URL parser would send it: after the host, the bytes that
-// may not stand in a URL as they are (controls, space, quotation marks,
-// angle brackets, grave accent, braces, DEL and everything beyond ASCII) are
-// percent-encoded; what is already encoded, and "?" and "#", stay. libcurl
-// refuses an address with a space in it, and a game file's name may hold one.
-std::string direccion_codificada(const std::string& url) {
-  static constexpr char kCifras[] = "0123456789ABCDEF";
-  const auto esquema = url.find("://");
-  const auto ruta = url.find('/', esquema == std::string::npos ? 0 : esquema + 3);
-  if (ruta == std::string::npos) return url;
-  std::string codificada = url.substr(0, ruta);
-  for (std::size_t i = ruta; i < url.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(url[i]);
-    const bool tal_cual = byte > 0x20 && byte < 0x7F && byte != '"' && byte != '<' && byte != '>' &&
-                          byte != '`' && byte != '{' && byte != '}';
-    if (tal_cual) {
-      codificada += url[i];
-    } else {
-      codificada += '%';
-      codificada += kCifras[byte >> 4U];
-      codificada += kCifras[byte & 0xFU];
-    }
-  }
-  return codificada;
 }
 
 // State of one transfer, seen by the callbacks.
