@@ -28,7 +28,7 @@ class Despachador : public pruebas::PruebaComandos {
  protected:
   std::string servidor() override { return servidor_http_.url("/launcher/"); }
   std::shared_ptr<const plataforma::ClienteHttp> cliente() override {
-    auto creado = plataforma::ClienteHttp::crear({std::string(varnok::AGENTE_HTTP), std::chrono::seconds(5)});
+    auto creado = plataforma::ClienteHttp::crear({varnok::agente_http(), std::chrono::seconds(5)});
     EXPECT_TRUE(creado.ok());
     return creado.ok() ? *creado : nullptr;
   }
