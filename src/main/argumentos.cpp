@@ -1,5 +1,9 @@
 #include "main/argumentos.hpp"
 
+#include <optional>
+
+#include "plataforma/json/registro.hpp"
+
 namespace varnok {
 
 using plataforma::Error;
@@ -48,9 +52,25 @@ Resultado<bool> LectorArgumentos::booleano(std::string_view clave) const {
 Resultado<Ajustes> LectorArgumentos::ajustes(std::string_view clave) const {
   auto valor = buscar(clave);
   if (!valor) return Error{valor.error()};
-  auto leidos = leer_ajustes((*valor)->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  if (!leidos) return error(clave, leidos.error());
-  return std::move(leidos).valor();
+  // The member is read where the page wrote it; as in the generic value, a
+  // key given twice in the argument object counts with its last value.
+  plataforma::json::Lector lector(texto_);
+  std::optional<Ajustes> leidos;
+  if (lector.abrir_objeto()) {
+    bool primero = true;
+    std::string nombre;
+    while (lector.siguiente_clave(primero, nombre)) {
+      if (nombre != clave) {
+        if (!lector.saltar_valor()) break;
+        continue;
+      }
+      if (!plataforma::json::leer(lector, leidos.emplace())) break;
+    }
+  }
+  if (lector.fallido() || !lector.terminar() || !leidos) {
+    return error(clave, lector.fallido() ? lector.error() : "invalid document");
+  }
+  return std::move(*leidos);
 }
 
 }  // namespace varnok

@@ -81,7 +81,7 @@ void contestar(Respuesta& respuesta, ResultadoComando resultado) {
 /// Reads the arguments of a short command (the state first, then the page's
 /// key) and runs its body.
 ResultadoComando correr_corto(Comando comando, Aplicacion& app, Estado* estado, const Llamada& llamada) {
-  const LectorArgumentos lector(llamada.nombre, llamada.argumentos);
+  const LectorArgumentos lector(llamada.nombre, llamada.argumentos, llamada.texto_argumentos);
   switch (comando) {
     case Comando::inicio: {
       auto e = lector.estado(estado);
@@ -123,7 +123,7 @@ ResultadoComando correr_corto(Comando comando, Aplicacion& app, Estado* estado, 
 /// its body.
 Tarea<ResultadoComando> correr_largo(Comando comando, Aplicacion& app, Estado* estado,
                                      const Llamada& llamada) {
-  const LectorArgumentos lector(llamada.nombre, llamada.argumentos);
+  const LectorArgumentos lector(llamada.nombre, llamada.argumentos, llamada.texto_argumentos);
   auto e = lector.estado(estado);
   if (!e) co_return Error{e.error()};
   Estado& est = **e;
