@@ -1,5 +1,6 @@
 #include "main/argumentos.hpp"
 
+#include <cstddef>
 #include <optional>
 
 #include "plataforma/json/registro.hpp"
@@ -54,23 +55,21 @@ Resultado<Ajustes> LectorArgumentos::ajustes(std::string_view clave) const {
   if (!valor) return Error{valor.error()};
   // The member is read where the page wrote it; as in the generic value, a
   // key given twice in the argument object counts with its last value.
-  plataforma::json::Lector lector(texto_);
-  std::optional<Ajustes> leidos;
-  if (lector.abrir_objeto()) {
+  plataforma::json::Lector paseo(texto_);
+  std::optional<std::size_t> desde;
+  if (paseo.abrir_objeto()) {
     bool primero = true;
     std::string nombre;
-    while (lector.siguiente_clave(primero, nombre)) {
-      if (nombre != clave) {
-        if (!lector.saltar_valor()) break;
-        continue;
-      }
-      if (!plataforma::json::leer(lector, leidos.emplace())) break;
+    while (paseo.siguiente_clave(primero, nombre)) {
+      if (nombre == clave) desde = texto_.size() - paseo.restante();
+      if (!paseo.saltar_valor()) break;
     }
   }
-  if (lector.fallido() || !lector.terminar() || !leidos) {
-    return error(clave, lector.fallido() ? lector.error() : "invalid document");
-  }
-  return std::move(*leidos);
+  if (paseo.fallido() || !desde) return error(clave, paseo.fallido() ? paseo.error() : "invalid document");
+  plataforma::json::Lector lector(texto_.substr(*desde));
+  Ajustes leidos;
+  if (!plataforma::json::leer(lector, leidos)) return error(clave, lector.error());
+  return leidos;
 }
 
 }  // namespace varnok
