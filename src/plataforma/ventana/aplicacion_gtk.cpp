@@ -9,7 +9,6 @@
 #include <deque>
 #include <exception>
 #include <mutex>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -202,38 +201,16 @@ gboolean pintar_transparente(GtkWidget*, cairo_t* cr, gpointer) {
   return FALSE;
 }
 
-/// The number of a call whose message has no JSON form, taken from the value
-/// itself; none when it has no plain whole number there.
-std::optional<unsigned long long> id_sin_json(JSCValue* valor) {
-  if (!jsc_value_is_object(valor)) return std::nullopt;
-  JSCValue* id = jsc_value_object_get_property(valor, "id");
-  std::optional<unsigned long long> numero;
-  if (id != nullptr && jsc_value_is_number(id)) {
-    const double d = jsc_value_to_double(id);
-    if (d >= 1 && d <= 9007199254740992.0 && d == static_cast<double>(static_cast<unsigned long long>(d))) {
-      numero = static_cast<unsigned long long>(d);
-    }
-  }
-  if (id != nullptr) g_object_unref(id);
-  return numero;
-}
-
-// Every call that tells its number is answered: one whose name or arguments
-// cannot be read is refused with why.
+// The bridge sends each call as JSON text. Every call that tells its number
+// is answered: one whose name or arguments cannot be read is refused with why.
 void al_mensaje(WebKitUserContentManager*, WebKitJavascriptResult* resultado, gpointer datos) {
   auto* v = static_cast<VentanaGtk*>(datos);
   JSCValue* valor = webkit_javascript_result_get_js_value(resultado);
-  gchar* texto = jsc_value_to_json(valor, 0);
-  MensajePagina mensaje;
-  if (texto != nullptr) {
-    mensaje = leer_mensaje(texto);
-    g_free(texto);
-  } else {
-    // The value has no JSON form (nested past what the script engine writes,
-    // or holding a cycle).
-    jsc_context_clear_exception(jsc_value_get_context(valor));
-    mensaje.id = id_sin_json(valor);
-  }
+  if (!jsc_value_is_string(valor)) return;
+  gchar* texto = jsc_value_to_string(valor);
+  if (texto == nullptr) return;
+  auto mensaje = leer_mensaje(texto);
+  g_free(texto);
   if (!mensaje.id) return;
   if (!mensaje.pedido) {
     v->interno->contestar(*v, *mensaje.id, false, json(mensaje.pedido.error()));
