@@ -24,12 +24,16 @@ void limpiar_carpeta(const std::filesystem::path& carpeta) {
   std::error_code error;
   std::filesystem::directory_iterator entradas(carpeta, error);
   if (error) return;
-  for (const std::filesystem::directory_iterator fin; entradas != fin; entradas.increment(error)) {
-    if (error) return;
-    const auto& ruta = entradas->path();
+  const std::filesystem::directory_iterator fin;
+  while (entradas != fin) {
+    const auto ruta = entradas->path();
     if (es_nombre_viejo(nombre_texto(ruta.filename()))) {
       (void)borrar_como_fichero(ruta);
     }
+    // An entry that cannot be read is passed over: the listing goes on with
+    // the next one for as long as it moves on at all.
+    entradas.increment(error);
+    if (error && entradas != fin && entradas->path() == ruta) return;
   }
 }
 

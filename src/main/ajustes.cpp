@@ -14,6 +14,20 @@ namespace varnok {
 namespace fs = std::filesystem;
 namespace pj = plataforma::json;
 
+namespace {
+
+/// A folder holding NUL names no folder: the system would cut it short and
+/// take another one.
+bool leer_carpeta(pj::Lector& lector, std::optional<std::string>& carpeta) {
+  if (!pj::leer(lector, carpeta)) return false;
+  if (carpeta && carpeta->find('\0') != std::string::npos) {
+    return lector.fallar("invalid value: a folder holding NUL, expected a path");
+  }
+  return true;
+}
+
+}  // namespace
+
 const pj::Registro<Ajustes>& registro_json(const Ajustes*) {
   // Every field keeps its default when absent; only `carpeta` takes null.
   static const pj::Registro<Ajustes> registro{
@@ -24,7 +38,7 @@ const pj::Registro<Ajustes>& registro_json(const Ajustes*) {
           pj::por_defecto<&Ajustes::idioma>("idioma"),
           pj::por_defecto<&Ajustes::cerrar_al_jugar>("cerrar_al_jugar"),
           pj::por_defecto<&Ajustes::noticia_vista>("noticia_vista"),
-          pj::opcional<&Ajustes::carpeta>("carpeta"),
+          pj::opcional<&Ajustes::carpeta, &leer_carpeta>("carpeta"),
       }};
   return registro;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "plataforma/comun/resultado.hpp"
+#include "plataforma/json/registro.hpp"
 
 namespace varnok {
 
@@ -19,6 +20,9 @@ struct Ajustes {
   std::optional<std::string> carpeta;
   bool operator==(const Ajustes&) const = default;
 };
+
+/// How an `Ajustes` is read from JSON (object or array form).
+const plataforma::json::Registro<Ajustes>& registro_json(const Ajustes*);
 
 Ajustes ajustes_por_defecto();
 

@@ -1,5 +1,10 @@
 #include "main/argumentos.hpp"
 
+#include <cstddef>
+#include <optional>
+
+#include "plataforma/json/registro.hpp"
+
 namespace varnok {
 
 using plataforma::Error;
@@ -48,9 +53,23 @@ Resultado<bool> LectorArgumentos::booleano(std::string_view clave) const {
 Resultado<Ajustes> LectorArgumentos::ajustes(std::string_view clave) const {
   auto valor = buscar(clave);
   if (!valor) return Error{valor.error()};
-  auto leidos = leer_ajustes((*valor)->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  if (!leidos) return error(clave, leidos.error());
-  return std::move(leidos).valor();
+  // The member is read where the page wrote it; as in the generic value, a
+  // key given twice in the argument object counts with its last value.
+  plataforma::json::Lector paseo(texto_);
+  std::optional<std::size_t> desde;
+  if (paseo.abrir_objeto()) {
+    bool primero = true;
+    std::string nombre;
+    while (paseo.siguiente_clave(primero, nombre)) {
+      if (nombre == clave) desde = texto_.size() - paseo.restante();
+      if (!paseo.saltar_valor()) break;
+    }
+  }
+  if (paseo.fallido() || !desde) return error(clave, paseo.fallido() ? paseo.error() : "invalid document");
+  plataforma::json::Lector lector(texto_.substr(*desde));
+  Ajustes leidos;
+  if (!plataforma::json::leer(lector, leidos)) return error(clave, lector.error());
+  return leidos;
 }
 
 }  // namespace varnok

@@ -14,15 +14,17 @@ namespace varnok {
 
 class LectorArgumentos {
  public:
-  /// `argumentos` must outlive the reader.
-  LectorArgumentos(std::string_view comando, const nlohmann::json& argumentos)
-      : comando_(comando), argumentos_(argumentos) {}
+  /// `argumentos` and `texto` (the same object as the page wrote it) must
+  /// outlive the reader.
+  LectorArgumentos(std::string_view comando, const nlohmann::json& argumentos, std::string_view texto)
+      : comando_(comando), argumentos_(argumentos), texto_(texto) {}
 
   /// The application state the shell holds; null means none was handed to it.
   plataforma::Resultado<Estado*> estado(Estado* estado) const;
   plataforma::Resultado<std::string> texto(std::string_view clave) const;
   plataforma::Resultado<bool> booleano(std::string_view clave) const;
-  /// Read by the settings record's own rules; the error carries the reader's reason.
+  /// Read from the page's text by the settings record's own rules (a key
+  /// given twice is refused); the error carries the reader's reason.
   plataforma::Resultado<Ajustes> ajustes(std::string_view clave) const;
 
  private:
@@ -31,6 +33,7 @@ class LectorArgumentos {
 
   std::string comando_;
   const nlohmann::json& argumentos_;
+  std::string_view texto_;
 };
 
 }  // namespace varnok

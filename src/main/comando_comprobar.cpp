@@ -31,6 +31,7 @@ Resultado<std::string> pedir_manifiesto(const plataforma::ClienteHttp& cliente,
                                         const std::string& direccion) {
   auto documento = pedir_documento(cliente, direccion);
   if (!documento.ok()) return fallo(sin_conexion(documento.error()));
+  if (documento->excesivo) return fallo(std::string(DOCUMENTO_EXCESIVO));
   if (es_estado_de_error(documento->estado)) {
     return fallo("el servidor de actualizaciones no responde bien (" +
                  plataforma::texto_estado(documento->estado) + ")");

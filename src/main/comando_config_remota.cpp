@@ -5,7 +5,7 @@
 
 #include "main/comandos.hpp"
 #include "main/documento_remoto.hpp"
-#include "plataforma/json/lector.hpp"
+#include "plataforma/json/valor.hpp"
 
 namespace varnok {
 
@@ -18,6 +18,7 @@ plataforma::Resultado<std::string> pedir_configuracion(const plataforma::Cliente
                                                        const std::string& direccion) {
   auto documento = pedir_documento(cliente, direccion);
   if (!documento.ok()) return fallo(documento.error());
+  if (documento->excesivo) return fallo(std::string(DOCUMENTO_EXCESIVO));
   if (es_estado_de_error(documento->estado)) {
     return fallo("HTTP status error (" + plataforma::texto_estado(documento->estado) + ") for url (" +
                  direccion + ")");
@@ -42,19 +43,6 @@ void tomar_servidor_juego(const nlohmann::json& documento, Estado& estado) {
   });
 }
 
-/// Any JSON value, checked by the strict reader (no second byte-order mark,
-/// nothing after the value) and kept as a generic value: object keys come out
-/// in byte order, a repeated key once with its last value.
-plataforma::Resultado<nlohmann::json> leer_documento(std::string_view texto) {
-  plataforma::json::Lector comprobacion(texto);
-  if (!comprobacion.saltar_valor() || !comprobacion.terminar()) return fallo(comprobacion.error());
-  try {
-    return nlohmann::json::parse(texto);
-  } catch (const nlohmann::json::exception& e) {
-    return fallo(e.what());
-  }
-}
-
 }  // namespace
 
 plataforma::Tarea<ResultadoComando> config_remota(plataforma::Aplicacion& app, Estado& estado) {
@@ -65,7 +53,7 @@ plataforma::Tarea<ResultadoComando> config_remota(plataforma::Aplicacion& app, E
   auto cuerpo = co_await plataforma::en_bloqueo(app.runtime(), std::move(pedir));
   if (!cuerpo.ok()) co_return fallo(cuerpo.error());
 
-  auto documento = leer_documento(quitar_bom(*cuerpo));
+  auto documento = plataforma::json::leer_valor(quitar_bom(*cuerpo));
   if (!documento.ok()) co_return fallo(documento.error());
   tomar_servidor_juego(*documento, estado);
   co_return std::move(documento).valor();

@@ -117,7 +117,7 @@ ResultadoComando atrapar(std::exception_ptr excepcion) {
 /// Reads the state when the task first runs, then runs the long body.
 Tarea<ResultadoComando> correr_largo(CuerpoLargo cuerpo, Aplicacion& app, Estado* estado,
                                      const Llamada& llamada) {
-  const LectorArgumentos lector(llamada.nombre, llamada.argumentos);
+  const LectorArgumentos lector(llamada.nombre, llamada.argumentos, llamada.texto_argumentos);
   auto e = lector.estado(estado);
   if (!e) co_return Error{e.error()};
   co_return co_await cuerpo(app, **e, lector);
@@ -146,7 +146,8 @@ bool despachar_comandos(Aplicacion& app, Estado* estado, Llamada& llamada) {
   if (const auto* corto = std::get_if<CuerpoCorto>(&fila->cuerpo)) {
     ResultadoComando resultado = Error{};
     try {
-      resultado = (*corto)(app, estado, LectorArgumentos(llamada.nombre, llamada.argumentos));
+      resultado = (*corto)(app, estado,
+                           LectorArgumentos(llamada.nombre, llamada.argumentos, llamada.texto_argumentos));
     } catch (...) {
       resultado = atrapar(std::current_exception());
     }

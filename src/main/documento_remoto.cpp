@@ -16,25 +16,32 @@ plataforma::Cabeceras con_no_cache(plataforma::Cabeceras cabeceras) {
   return cabeceras;
 }
 
-plataforma::Resultado<plataforma::ClienteHttp::Cuerpo> pedir_documento(const plataforma::ClienteHttp& cliente,
-                                                                       const std::string& direccion) {
-  plataforma::ClienteHttp::Cuerpo cuerpo;
+plataforma::Resultado<DocumentoRemoto> pedir_documento(const plataforma::ClienteHttp& cliente,
+                                                       const std::string& direccion) {
+  DocumentoRemoto documento;
   plataforma::Receptor receptor;
   receptor.al_estado = [&](long estado) {
-    cuerpo.estado = estado;
+    documento.estado = estado;
     return !es_estado_de_error(estado);
   };
   receptor.al_recibir = [&](std::string_view bloque) {
-    cuerpo.texto.append(bloque);
+    if (bloque.size() > TAM_MAXIMO_DOCUMENTO - documento.texto.size()) {
+      documento.excesivo = true;
+      return false;
+    }
+    documento.texto.append(bloque);
     return true;
   };
   const auto fin = cliente.obtener(direccion, con_no_cache({}), receptor);
-  // A refusing status counts before the failure that stopping the transfer makes.
-  if (es_estado_de_error(cuerpo.estado)) return plataforma::ClienteHttp::Cuerpo{cuerpo.estado, {}};
+  // A refusing status or a body past the limit counts before the failure
+  // that stopping the transfer makes.
+  if (es_estado_de_error(documento.estado) || documento.excesivo) {
+    return DocumentoRemoto{documento.estado, {}, documento.excesivo};
+  }
   if (!fin.ok()) return plataforma::fallo(fin.error());
-  cuerpo.estado = fin->estado;
-  if (es_estado_de_error(cuerpo.estado)) cuerpo.texto.clear();
-  return cuerpo;
+  documento.estado = fin->estado;
+  if (es_estado_de_error(documento.estado)) documento.texto.clear();
+  return documento;
 }
 
 std::string_view quitar_bom(std::string_view bytes) {

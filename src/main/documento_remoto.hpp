@@ -2,6 +2,7 @@
 // What the requests for the server's JSON documents (the manifest, the
 // remote configuration) share: no cached copy, and no byte-order mark.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,12 +14,28 @@ namespace varnok {
 /// already there).
 plataforma::Cabeceras con_no_cache(plataforma::Cabeceras cabeceras);
 
+/// The largest server document that is read: far above any real manifest,
+/// and a bound on the memory that a body without end can take.
+inline constexpr std::size_t TAM_MAXIMO_DOCUMENTO = std::size_t{64} << 20;
+
+/// The sentence for a document beyond TAM_MAXIMO_DOCUMENTO.
+inline constexpr std::string_view DOCUMENTO_EXCESIVO =
+    "el servidor de actualizaciones envia un documento de mas de 64 MiB";
+
+/// A server document as it arrived.
+struct DocumentoRemoto {
+  long estado = 0;
+  std::string texto;
+  bool excesivo = false;  // the body passed TAM_MAXIMO_DOCUMENTO; no text is kept
+};
+
 /// A server document, requested with no cached copy. A status from 400 to
 /// 599 stops the transfer as soon as it arrives: the answer then carries that
-/// status and no text. A transport failure gives the HTTP client's own text.
-/// It blocks: run it on the blocking pool.
-plataforma::Resultado<plataforma::ClienteHttp::Cuerpo> pedir_documento(const plataforma::ClienteHttp& cliente,
-                                                                       const std::string& direccion);
+/// status and no text. So does a body as soon as it passes
+/// TAM_MAXIMO_DOCUMENTO, marked `excesivo`. A transport failure gives the
+/// HTTP client's own text. It blocks: run it on the blocking pool.
+plataforma::Resultado<DocumentoRemoto> pedir_documento(const plataforma::ClienteHttp& cliente,
+                                                       const std::string& direccion);
 
 /// True for a status that refuses a document (400 to 599).
 constexpr bool es_estado_de_error(long estado) { return estado >= 400 && estado <= 599; }

@@ -83,8 +83,8 @@ int main(int argc, char** argv) {
   if (entorno.carpeta_ejecutable) limpiar_viejos(*entorno.carpeta_ejecutable);
 
   // 7: the one HTTP client.
-  auto cliente = plataforma::ClienteHttp::crear(
-      plataforma::ConfigHttp{std::string(AGENTE_HTTP), std::chrono::seconds(10)});
+  auto cliente =
+      plataforma::ClienteHttp::crear(plataforma::ConfigHttp{agente_http(), std::chrono::seconds(10)});
   if (!cliente) plataforma::terminar_fatal("no se pudo preparar la red", cliente.error());
 
   // 8 and 9: the state shared by every command, for the life of the process.

@@ -12,10 +12,11 @@ bool nombre_aceptable(std::string_view pieza) { return !pieza.empty() && pieza !
 }  // namespace
 
 bool ruta_aceptable(std::string_view ruta) {
-  // ":" and "\" refuse wherever they are. Every "/" cuts, so an empty text,
-  // a leading or trailing "/" and "//" all give an empty piece, which is
-  // refused.
-  if (ruta.find(':') != std::string_view::npos || ruta.find('\\') != std::string_view::npos) return false;
+  // ":", "\" and NUL refuse wherever they are: the system would cut a name
+  // at a NUL and take what comes before it for another file. Every "/" cuts,
+  // so an empty text, a leading or trailing "/" and "//" all give an empty
+  // piece, which is refused.
+  if (ruta.find_first_of(std::string_view(":\\\0", 3)) != std::string_view::npos) return false;
   std::size_t inicio = 0;
   while (true) {
     const std::size_t fin = ruta.find('/', inicio);

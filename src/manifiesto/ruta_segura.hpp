@@ -8,7 +8,7 @@
 namespace varnok {
 
 /// Whether every "/"-separated piece of `ruta` is acceptable: none is empty,
-/// "." or "..", and none holds ":" or "\". Nothing else is refused.
+/// "." or "..", and none holds ":", "\" or NUL. Nothing else is refused.
 bool ruta_aceptable(std::string_view ruta);
 
 /// `carpeta` joined with each "/"-separated piece of `ruta`, or none when

@@ -37,7 +37,7 @@ T ejecutar(plataforma::Runtime& runtime, plataforma::Tarea<T> tarea) {
 }
 
 inline std::shared_ptr<plataforma::ClienteHttp> cliente_prueba() {
-  auto cliente = plataforma::ClienteHttp::crear({std::string(varnok::AGENTE_HTTP), std::chrono::seconds(10)});
+  auto cliente = plataforma::ClienteHttp::crear({varnok::agente_http(), std::chrono::seconds(10)});
   if (!cliente.ok()) throw std::runtime_error(cliente.error());
   return cliente.valor();
 }

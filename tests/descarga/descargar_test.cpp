@@ -143,6 +143,22 @@ TEST_F(Descargar, CuerpoCortadoSeReanudaTrasUnaPausa) {
   EXPECT_EQ(pausas, pausas_de(1));
 }
 
+TEST_F(Descargar, CuerpoCortadoDosVecesSeReanudaCadaVezDondeQuedo) {
+  servidor.poner("/bin/a.otpkg", {Respuesta::cortada(contenido, 70000), Respuesta::cortada(contenido, 70000),
+                                  Respuesta::fichero(contenido)});
+  ASSERT_TRUE(bajar_contenido().ok());
+  EXPECT_EQ(leer(destino), contenido);
+  const auto vistas = peticiones();
+  ASSERT_EQ(vistas.size(), 3U);
+  EXPECT_FALSE(vistas[0].cabecera("range"));
+  ASSERT_TRUE(vistas[1].cabecera("range"));
+  ASSERT_TRUE(vistas[2].cabecera("range"));
+  // Each attempt asks from further on than the one before.
+  const auto desde = [](const std::string& rango) { return std::stoull(rango.substr(6)); };
+  EXPECT_GT(desde(*vistas[2].cabecera("range")), desde(*vistas[1].cabecera("range")));
+  EXPECT_EQ(pausas, pausas_de(2));
+}
+
 TEST_F(Descargar, CuerpoCortoEsDescargaIncompletaYSeReanuda) {
   servidor.poner("/bin/a.otpkg",
                  {Respuesta::fichero(contenido.substr(0, 5000)), Respuesta::fichero(contenido)});

@@ -145,6 +145,8 @@ TEST_F(AjustesEnCarpeta, FicherosQueDanLosValoresPorDefecto) {
       {"clave desconocida mal formada", R"({"hd":true,"x":[1,}"})"},
       {"coma final", R"({"hd":true,})"},
       {"blanco que JSON no admite", "\xC2\xA0{\"hd\":true}"},
+      {"carpeta con NUL", R"({"hd":true,"carpeta":"C:\\Juego\u0000x"})"},
+      {"carpeta con NUL en forma de lista", R"([true,"a","b",false,"c","\u0000"])"},
   };
   for (const auto& [nombre, texto] : casos) {
     escribir(texto);
@@ -169,6 +171,7 @@ TEST(LeerAjustes, LosMensajesNombranElRegistroYLaClave) {
       {R"({"motor":"a","motor":"b"})", "`motor`"},
       {R"({"hd":1})", "a boolean"},
       {R"([true,"a","b",false,"c",null,1])", "struct Ajustes with 6 elements"},
+      {R"({"carpeta":"a\u0000b"})", "NUL"},
   };
   for (const auto& caso : casos) {
     const auto leido = leer_ajustes(caso.texto);

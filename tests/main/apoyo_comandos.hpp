@@ -48,15 +48,27 @@ class PruebaComandos : public ::testing::Test {
   std::size_t despachar(const std::string& nombre, nlohmann::json argumentos = nlohmann::json::object(),
                         bool con_estado = true) {
     auto llamada = shell_.llamada(nombre, std::move(argumentos));
+    return despachar(llamada, con_estado);
+  }
+  std::size_t despachar(plataforma::Llamada& llamada, bool con_estado = true) {
     const std::size_t numero = shell_.ultima();
-    EXPECT_TRUE(varnok::despachar_comandos(shell_, con_estado ? estado_.get() : nullptr, llamada)) << nombre;
+    EXPECT_TRUE(varnok::despachar_comandos(shell_, con_estado ? estado_.get() : nullptr, llamada))
+        << llamada.nombre;
     return numero;
   }
 
   /// Dispatches a call and waits for its answer.
   Contestacion contestar(const std::string& nombre, nlohmann::json argumentos = nlohmann::json::object(),
                          bool con_estado = true) {
-    const auto numero = despachar(nombre, std::move(argumentos), con_estado);
+    return esperar(nombre, despachar(nombre, std::move(argumentos), con_estado));
+  }
+  /// The same, with the argument object as the page wrote it.
+  Contestacion contestar_escrita(const std::string& nombre, std::string texto) {
+    auto llamada = shell_.llamada_escrita(nombre, std::move(texto));
+    return esperar(nombre, despachar(llamada));
+  }
+
+  Contestacion esperar(const std::string& nombre, std::size_t numero) {
     auto contestacion = shell_.esperar(numero);
     if (!contestacion) {
       ADD_FAILURE() << nombre << " was never answered";

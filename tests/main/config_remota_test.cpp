@@ -16,7 +16,7 @@ class ConfigRemota : public pruebas::PruebaComandos {
  protected:
   std::string servidor() override { return servidor_http_.url("/launcher/"); }
   std::shared_ptr<const plataforma::ClienteHttp> cliente() override {
-    auto c = plataforma::ClienteHttp::crear({std::string(varnok::AGENTE_HTTP), std::chrono::seconds(10)});
+    auto c = plataforma::ClienteHttp::crear({varnok::agente_http(), std::chrono::seconds(10)});
     return std::move(c).valor();
   }
   void publicar(Respuesta respuesta) {
@@ -62,7 +62,7 @@ TEST_F(ConfigRemota, TakesTheGameServerAndAnswersTheDocumentInKeyOrder) {
   const auto peticiones = servidor_http_.peticiones("/launcher/launcher-config.json");
   ASSERT_FALSE(peticiones.empty());
   EXPECT_EQ(peticiones.back().cabecera("cache-control"), "no-cache");
-  EXPECT_EQ(peticiones.back().cabecera("user-agent"), varnok::AGENTE_HTTP);
+  EXPECT_EQ(peticiones.back().cabecera("user-agent"), "VarnokLauncher/1.1.2");
 }
 
 TEST_F(ConfigRemota, FailuresAnswerTheLibraryTextAndChangeNothing) {

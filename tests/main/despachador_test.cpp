@@ -28,7 +28,7 @@ class Despachador : public pruebas::PruebaComandos {
  protected:
   std::string servidor() override { return servidor_http_.url("/launcher/"); }
   std::shared_ptr<const plataforma::ClienteHttp> cliente() override {
-    auto creado = plataforma::ClienteHttp::crear({std::string(varnok::AGENTE_HTTP), std::chrono::seconds(5)});
+    auto creado = plataforma::ClienteHttp::crear({varnok::agente_http(), std::chrono::seconds(5)});
     EXPECT_TRUE(creado.ok());
     return creado.ok() ? *creado : nullptr;
   }
@@ -173,6 +173,36 @@ TEST_F(Despachador, TheSettingsReaderGivesItsReasonForAnUnreadableObject) {
   const std::string prefijo = "invalid args `nuevos` for command `guardar_ajustes`: ";
   EXPECT_EQ(c.error.rfind(prefijo, 0), 0U) << c.error;
   EXPECT_GT(c.error.size(), prefijo.size() + 5) << c.error;
+}
+
+TEST_F(Despachador, GuardarAjustesReadsTheSettingsFromThePagesText) {
+  struct Caso {
+    std::string texto;   // the argument object as the page wrote it
+    std::string motivo;  // empty: saved
+    bool hd = false;     // what was saved
+  };
+  const std::string hondo = std::string(600, '[') + std::string(600, ']');
+  const std::vector<Caso> casos = {
+      {R"({"nuevos":{"hd":true,"hd":false}})", "`hd`"},
+      {R"({"nuevos":{"hd":true,"carpeta":"C:\\juego\u0000x"}})", "NUL"},
+      {R"({"nuevos":[true,"opengl","es",true,"","\u0000"]})", "NUL"},
+      // A key of the argument object given twice counts with its last value.
+      {R"({"nuevos":{"hd":"no"},"nuevos":{"hd":true}})", "", true},
+      {R"({"nuevos":{"x":)" + hondo + R"(,"hd":true}})", "", true},
+  };
+  for (const auto& caso : casos) {
+    std::filesystem::remove(varnok::ruta_ajustes());
+    const Contestacion c = contestar_escrita("guardar_ajustes", caso.texto);
+    if (caso.motivo.empty()) {
+      EXPECT_TRUE(c.ok) << caso.texto << ": " << c.error;
+      EXPECT_EQ(varnok::cargar_ajustes().hd, caso.hd) << caso.texto;
+      continue;
+    }
+    ASSERT_FALSE(c.ok) << caso.texto;
+    EXPECT_EQ(c.error.rfind("invalid args `nuevos` for command `guardar_ajustes`: ", 0), 0U) << c.error;
+    EXPECT_NE(c.error.find(caso.motivo), std::string::npos) << c.error;
+    EXPECT_FALSE(std::filesystem::exists(varnok::ruta_ajustes())) << caso.texto;
+  }
 }
 
 TEST_F(Despachador, WithoutApplicationStateTheCommandsThatNeedItNameTheKey) {

@@ -55,7 +55,9 @@ INSTANTIATE_TEST_SUITE_P(Casos, RutaRechazada,
                          testing::Values("", "/", "//", "/etc/passwd", "bin/", "bin//x", "a/./b", ".", "..",
                                          "../fuera", "bin/../../fuera", "bin/..", "C:", "C:/Windows/x",
                                          "bin/c:x", "bin/nombre:flujo", "\\\\servidor\\x", "bin\\x",
-                                         "bin/a\\..\\..\\x", "bueno/malo\\", "a/../../b/c"));
+                                         "bin/a\\..\\..\\x", "bueno/malo\\", "a/../../b/c",
+                                         std::string("base/x\0y", 8), std::string("\0", 1),
+                                         std::string("bin/\0/x", 7)));
 
 }  // namespace
 }  // namespace varnok

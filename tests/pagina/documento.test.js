@@ -275,6 +275,23 @@ test("a long news list scrolls inside its panel under a fixed header", async () 
   }
 });
 
+test("a news title without a break opportunity wraps inside its panel", async () => {
+  const noticias = [{ id: 1, fecha: "hoy", titulo: "Ñ".repeat(40) + "x".repeat(300), texto: "corto" }];
+  const pagina = await abrirPagina(entorno, { guion: { config_remota: { valor: { noticias } } } });
+  try {
+    await pagina.esperarClase("#puntoNovedades", "visible");
+    await pagina.page.click("#botonNovedades");
+    const medidas = await pagina.page.$eval("#listaNovedades", (l) => {
+      const lista = l.getBoundingClientRect();
+      const titulo = l.querySelector(".noticia h3").getBoundingClientRect();
+      return { anchoDeMas: l.scrollWidth - l.clientWidth, dentro: titulo.right <= lista.right, lineas: titulo.height > 30 };
+    });
+    assert.deepEqual(medidas, { anchoDeMas: 0, dentro: true, lineas: true });
+  } finally {
+    await pagina.cerrar();
+  }
+});
+
 test("an indeterminate bar slides a 35 % fill whatever width was set", async () => {
   const pagina = await abrirPagina(entorno, { guion: { inicio: { valor: info({ instalado: true }) } } });
   try {

@@ -67,13 +67,24 @@ ShellMemoria::ShellMemoria(std::size_t trabajadores, std::size_t bloqueantes)
 ShellMemoria::~ShellMemoria() { runtime_.reset(); }
 
 plataforma::Llamada ShellMemoria::llamada(std::string nombre, nlohmann::json argumentos) {
+  std::string texto = argumentos.dump();
+  return llamada(std::move(nombre), std::move(argumentos), std::move(texto));
+}
+
+plataforma::Llamada ShellMemoria::llamada_escrita(std::string nombre, std::string texto) {
+  // As the shell builds it: the generic value keeps the last of a key given twice.
+  auto argumentos = nlohmann::json::parse(texto);
+  return llamada(std::move(nombre), std::move(argumentos), std::move(texto));
+}
+
+plataforma::Llamada ShellMemoria::llamada(std::string nombre, nlohmann::json argumentos, std::string texto) {
   std::size_t numero = 0;
   {
     std::lock_guard bloqueo(registro_->cerrojo);
     numero = ++registro_->siguiente;
     registro_->llamadas[numero];
   }
-  return plataforma::Llamada{std::move(nombre), std::move(argumentos),
+  return plataforma::Llamada{std::move(nombre), std::move(argumentos), std::move(texto),
                              std::make_unique<RespuestaMemoria>(registro_, numero)};
 }
 

@@ -43,6 +43,8 @@ class ShellMemoria final : public plataforma::Aplicacion {
   /// A call of the page whose reply channel records here under the given
   /// number (see `numero`).
   plataforma::Llamada llamada(std::string nombre, nlohmann::json argumentos = nlohmann::json::object());
+  /// The same, with the argument object given as the page wrote it.
+  plataforma::Llamada llamada_escrita(std::string nombre, std::string texto);
   /// The number of the last call made by `llamada`.
   [[nodiscard]] std::size_t ultima() const;
 
@@ -81,6 +83,8 @@ class ShellMemoria final : public plataforma::Aplicacion {
   struct Registro;
 
  private:
+  plataforma::Llamada llamada(std::string nombre, nlohmann::json argumentos, std::string texto);
+
   std::shared_ptr<Registro> registro_;
   // Last, so it stops first: no task outlives the records it writes to.
   std::unique_ptr<plataforma::Runtime> runtime_;

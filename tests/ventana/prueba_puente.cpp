@@ -68,6 +68,16 @@ async function correr() {
   await v.invoke("eco", {});
   r.propios = propios;
 
+  // Calls the shell cannot read are still answered, and the window goes on.
+  const hondo = (n) => { let a = []; for (let i = 1; i < n; ++i) a = [a]; return a; };
+  r.surrogado = await rechazo(v.invoke("eco", { s: "a\ud800b" }));
+  r.nombreSurrogado = await rechazo(v.invoke("eco\udc00", {}));
+  r.hondo512 = await v.invoke("eco", { a: hondo(511) }).then((x) => JSON.stringify(x) === JSON.stringify({ a: hondo(511) }), (e) => e);
+  r.hondo513 = await rechazo(v.invoke("eco", { a: hondo(512) }));
+  r.hondo100k = await rechazo(v.invoke("eco", { a: hondo(100000) }));
+  r.hondo1m = await rechazo(v.invoke("eco", { a: hondo(1000000) }));
+  r.sigue = await v.invoke("eco", { x: 1 });
+
   r.tarde = await Promise.all([...Array(40).keys()].map((i) => v.invoke("tarde", { i })));
 
   r.ventanaNueva = window.open("http://127.0.0.1:9/") === null;

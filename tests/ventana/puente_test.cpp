@@ -112,6 +112,29 @@ TEST_F(Puente, RespuestasYRechazos) {
   EXPECT_EQ(informe_["titulo"], "Puente");
 }
 
+TEST_F(Puente, LlamadasIlegiblesSeRechazanYLaVentanaSigue) {
+  const std::string profundo =
+      "los argumentos de la orden eco no se pudieron leer: recursion limit exceeded at line 1 column 517";
+  const struct {
+    const char* clave;
+    std::string empieza;
+  } casos[] = {
+      {"surrogado", "los argumentos de la orden eco no se pudieron leer: "},
+      {"nombreSurrogado", "el nombre de la orden no se pudo leer: "},
+      {"hondo513", profundo},
+      // Refused by the page's own JSON writer before the call leaves it.
+      {"hondo100k", ""},
+      {"hondo1m", ""},
+  };
+  for (const auto& caso : casos) {
+    ASSERT_TRUE(informe_[caso.clave].is_string()) << caso.clave << ": " << informe_[caso.clave];
+    EXPECT_TRUE(informe_[caso.clave].get<std::string>().starts_with(caso.empieza))
+        << caso.clave << ": " << informe_[caso.clave];
+  }
+  EXPECT_EQ(informe_["hondo512"], true);
+  EXPECT_EQ(informe_["sigue"], json::parse(R"({"x":1})"));
+}
+
 TEST_F(Puente, CadaRespuestaLlegaASuLlamada) {
   json esperado = json::array();
   for (int i = 0; i < 40; ++i) esperado.push_back(i);

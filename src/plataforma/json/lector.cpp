@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "plataforma/json/tramo_llano.hpp"
 #include "plataforma/comun/utf8.hpp"
+#include "plataforma/json/tramo_llano.hpp"
 
 namespace plataforma::json {
 
@@ -300,12 +300,15 @@ bool Lector::siguiente_elemento(bool& primero) {
   return true;
 }
 
-bool Lector::saltar_valor() {
+bool Lector::saltar_valor(std::size_t profundidad_maxima) {
   pila_.clear();
   while (true) {
     // A value starts here.
     Clase clase{};
     if (!mirar(clase)) return false;
+    if ((clase == Clase::objeto || clase == Clase::arreglo) && pila_.size() >= profundidad_maxima) {
+      return fallar("recursion limit exceeded");
+    }
     bool abierto = false;
     switch (clase) {
       case Clase::objeto:

@@ -34,8 +34,10 @@ class Lector {
   bool leer_booleano(bool& valor);
   /// Takes null.
   bool leer_nulo();
-  /// Takes any value, checking that it is well-formed.
-  bool saltar_valor();
+  /// Takes any value, checking that it is well-formed. A value nested more
+  /// than `profundidad_maxima` containers deep is refused ("recursion limit
+  /// exceeded" at its opening bracket); by default any depth passes.
+  bool saltar_valor(std::size_t profundidad_maxima = static_cast<std::size_t>(-1));
 
   /// Takes the opening brace or bracket of the next value.
   bool abrir_objeto();

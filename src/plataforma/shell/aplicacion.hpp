@@ -49,7 +49,8 @@ class Aplicacion {
 /// One call from the page, as the shell hands it to the command handler.
 struct Llamada {
   std::string nombre;
-  nlohmann::json argumentos;  // the object the page passed
+  nlohmann::json argumentos;     // the object the page passed
+  std::string texto_argumentos;  // the same object as the page wrote it, for readers with rules of their own
   std::unique_ptr<Respuesta> respuesta;
 };
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "plataforma/sistema/sistema.hpp"
+#include "plataforma/ventana/mensaje.hpp"
 #include "plataforma/ventana/puente.hpp"
 
 namespace plataforma {
@@ -81,7 +82,7 @@ struct AplicacionGtk::Interno {
 
   Resultado<void> abrir_ventanas();
   Resultado<void> abrir_ventana(const DefinicionVentana& def);
-  void atender(VentanaGtk& v, unsigned long long id, const std::string& nombre, json argumentos);
+  void atender(VentanaGtk& v, unsigned long long id, PedidoPagina pedido);
   void funcion_shell(VentanaGtk& v, unsigned long long id, std::string_view funcion, const json& argumentos);
   void contestar(VentanaGtk& v, unsigned long long id, bool ok, const json& valor) {
     contestar_json(v, id, ok, a_json(valor));
@@ -200,20 +201,22 @@ gboolean pintar_transparente(GtkWidget*, cairo_t* cr, gpointer) {
   return FALSE;
 }
 
+// The bridge sends each call as JSON text. Every call that tells its number
+// is answered: one whose name or arguments cannot be read is refused with why.
 void al_mensaje(WebKitUserContentManager*, WebKitJavascriptResult* resultado, gpointer datos) {
   auto* v = static_cast<VentanaGtk*>(datos);
-  gchar* texto = jsc_value_to_json(webkit_javascript_result_get_js_value(resultado), 0);
+  JSCValue* valor = webkit_javascript_result_get_js_value(resultado);
+  if (!jsc_value_is_string(valor)) return;
+  gchar* texto = jsc_value_to_string(valor);
   if (texto == nullptr) return;
-  auto mensaje = json::parse(texto, nullptr, false);
+  auto mensaje = leer_mensaje(texto);
   g_free(texto);
-  if (!mensaje.is_object()) return;
-  const auto id = mensaje.find("id");
-  const auto nombre = mensaje.find("nombre");
-  if (id == mensaje.end() || !id->is_number_unsigned() || nombre == mensaje.end() || !nombre->is_string())
+  if (!mensaje.id) return;
+  if (!mensaje.pedido) {
+    v->interno->contestar(*v, *mensaje.id, false, json(mensaje.pedido.error()));
     return;
-  const auto argumentos = mensaje.find("argumentos");
-  v->interno->atender(*v, id->get<unsigned long long>(), nombre->get<std::string>(),
-                      argumentos == mensaje.end() ? json::object() : std::move(*argumentos));
+  }
+  v->interno->atender(*v, *mensaje.id, std::move(mensaje.pedido).valor());
 }
 
 void al_destruir(GtkWidget*, gpointer) { gtk_main_quit(); }
@@ -355,18 +358,20 @@ Resultado<void> AplicacionGtk::Interno::abrir_ventana(const DefinicionVentana& d
   return {};
 }
 
-void AplicacionGtk::Interno::atender(VentanaGtk& v, unsigned long long id, const std::string& nombre,
-                                     json argumentos) {
+void AplicacionGtk::Interno::atender(VentanaGtk& v, unsigned long long id, PedidoPagina pedido) {
+  const std::string& nombre = pedido.nombre;
   auto clase = juzgar_llamada(paquete.concesion, v.def->etiqueta, vista_local(v.vista), nombre);
   if (!clase) {
     contestar(v, id, false, json(clase.error()));
     return;
   }
   if (*clase == Clase::funcion_shell) {
-    funcion_shell(v, id, std::string_view(nombre).substr(std::string_view("plugin:").size()), argumentos);
+    funcion_shell(v, id, std::string_view(nombre).substr(std::string_view("plugin:").size()),
+                  pedido.argumentos);
     return;
   }
-  Llamada llamada{nombre, std::move(argumentos), std::make_unique<RespuestaPagina>(*this, v, id)};
+  Llamada llamada{nombre, std::move(pedido.argumentos), std::move(pedido.texto_argumentos),
+                  std::make_unique<RespuestaPagina>(*this, v, id)};
   try {
     const bool atendida = manejador && manejador(*app, llamada);
     if (!atendida && llamada.respuesta) llamada.respuesta->rechazar("la orden " + nombre + " no existe");

@@ -15,8 +15,11 @@ std::string_view guion_puente() {
     return new Promise(function (resolver, rechazar) {
       var id = siguiente++;
       pendientes.set(id, [resolver, rechazar]);
+      // The call travels as JSON text written here: a value the page cannot
+      // write (nested too deep, holding a cycle) is refused at once, and the
+      // shell can always find the call's number in what it receives.
       try {
-        canal.postMessage({ id: id, nombre: String(nombre), argumentos: argumentos === undefined ? {} : argumentos });
+        canal.postMessage(JSON.stringify({ id: id, nombre: String(nombre), argumentos: argumentos === undefined ? {} : argumentos }));
       } catch (e) {
         pendientes.delete(id);
         rechazar(String(e && e.message ? e.message : e));
