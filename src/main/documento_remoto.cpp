@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
+#include "plataforma/comun/ascii.hpp"
+
 namespace varnok {
 
 plataforma::Cabeceras con_no_cache(plataforma::Cabeceras cabeceras) {
   auto es_cache_control = [](const auto& cabecera) {
-    return std::equal(cabecera.first.begin(), cabecera.first.end(), std::string_view("cache-control").begin(),
-                      std::string_view("cache-control").end(), [](char a, char b) {
-                        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-                      });
+    return plataforma::iguales_sin_mayusculas(cabecera.first, "cache-control");
   };
   std::erase_if(cabeceras, es_cache_control);
   cabeceras.emplace_back("cache-control", "no-cache");
