@@ -29,14 +29,15 @@ inline std::string_view como_texto(const unsigned char* datos, std::size_t largo
 }
 
 /// Nesting deeper than an input of a few KiB can hold: an input that begins
-/// with the byte 0xFF stands for the rest of it inside as many arrays as its
-/// next two bytes say (high byte first), up to 65535, which is far past both
-/// the depth at which a recursive copy overflows the stack under the
-/// sanitizers and any limit a reader should keep. Any other input is taken as
-/// it is.
+/// with the byte 0xFF stands for the rest of it inside as many arrays as the
+/// low 14 bits of its next two bytes say (high byte first), up to 16383:
+/// twice the depth at which a recursive copy overflows the stack under the
+/// sanitizers (between 4096 and 8192 levels), far past any limit a reader
+/// should keep, and cheap enough to run often. Any other input is taken as it
+/// is.
 inline std::string con_anidamiento(std::string_view texto) {
   if (texto.size() < 3 || static_cast<unsigned char>(texto[0]) != 0xFF) return std::string(texto);
-  const std::size_t niveles = (static_cast<std::size_t>(static_cast<unsigned char>(texto[1])) << 8) |
+  const std::size_t niveles = (static_cast<std::size_t>(static_cast<unsigned char>(texto[1]) & 0x3FU) << 8) |
                               static_cast<unsigned char>(texto[2]);
   texto.remove_prefix(3);
   std::string anidado(niveles, '[');
