@@ -33,6 +33,8 @@ for tipo in "${tipos[@]}"; do
   cmake -S "$raiz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$opcion" >/dev/null
   cmake --build "$build"
   compilado=$SECONDS
-  (cd "$build" && ctest --output-on-failure -j "$(nproc)" -E '^(pagina|windows_bajo_wine)$' "$@")
+  # Four at a time: instrumented, the window and end-to-end tests are several
+  # times slower, and their bounded waits are sized for the plain build.
+  (cd "$build" && ctest --output-on-failure -j 4 -E '^(pagina|windows_bajo_wine)$' "$@")
   echo "$tipo: built in $((compilado - inicio)) s, tests ran in $((SECONDS - compilado)) s"
 done
