@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -52,20 +53,26 @@ bool tiene_clase(const nlohmann::json& p, const std::string& clase) {
 
 fs::path programa_launcher() { return fs::path(CARPETA_BUILD) / "varnok-launcher"; }
 
+// A port for a server that the test names before it starts (WebKit's
+// inspector, WebDriver). It is only free when asked: a port the kernel picks
+// for bind(0) can be handed to any other test's server or outgoing connection
+// before ours binds it, so the port is drawn at random below the kernel's
+// ephemeral range (32768 and up on Linux), where only such named ports live.
 std::uint16_t puerto_libre() {
-  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in dir{};
-  dir.sin_family = AF_INET;
-  dir.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  dir.sin_port = 0;
-  socklen_t largo = sizeof dir;
-  if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&dir), sizeof dir) != 0 ||
-      ::getsockname(s, reinterpret_cast<sockaddr*>(&dir), &largo) != 0) {
-    if (s >= 0) ::close(s);
-    throw std::runtime_error("no free port on 127.0.0.1");
+  static thread_local std::mt19937 azar{std::random_device{}()};
+  std::uniform_int_distribution<int> rango(20000, 32000);
+  for (int intento = 0; intento < 100; ++intento) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0) break;
+    sockaddr_in dir{};
+    dir.sin_family = AF_INET;
+    dir.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    dir.sin_port = htons(static_cast<std::uint16_t>(rango(azar)));
+    const bool libre = ::bind(s, reinterpret_cast<sockaddr*>(&dir), sizeof dir) == 0;
+    ::close(s);
+    if (libre) return ntohs(dir.sin_port);
   }
-  ::close(s);
-  return ntohs(dir.sin_port);
+  throw std::runtime_error("no free port on 127.0.0.1");
 }
 
 bool es_documento(const std::string& uri) {

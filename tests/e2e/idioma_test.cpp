@@ -2,9 +2,9 @@
 // Portuguese, opens the news (the red dot goes away) and follows links,
 // which reach the desktop's handler through the launcher.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "escena.hpp"
@@ -21,8 +21,10 @@ nlohmann::json elegir_idioma(e2e::Launcher& launcher, const std::string& idioma)
   return launcher.esperar([&](const auto& p) { return p["idioma"] == idioma; }, 20s);
 }
 
+// A whole-text match with GoogleTest's POSIX extended expressions. (<regex>
+// is not used: GCC 12 reports false maybe-uninitialized warnings inside it.)
 bool coincide(const nlohmann::json& texto, const std::string& patron) {
-  return texto.is_string() && std::regex_match(texto.get<std::string>(), std::regex(patron));
+  return texto.is_string() && testing::Value(texto.get<std::string>(), testing::MatchesRegex(patron));
 }
 
 TEST(E2e, IdiomaDuranteLaDescargaNovedadesYEnlaces) {
@@ -41,14 +43,17 @@ TEST(E2e, IdiomaDuranteLaDescargaNovedadesYEnlaces) {
   launcher.capturar("ingles");
   ASSERT_TRUE(e2e::es_descargando(en)) << en.dump();
   EXPECT_EQ(en["estado"], "Downloading update...");
-  EXPECT_TRUE(coincide(en["detalle"], R"([^ ]+ \(\d of 5\) · \d\.\d / 1\.1 MB( · \d+\.\d MB/s)?)"))
+  EXPECT_TRUE(
+      coincide(en["detalle"], R"([^ ]+ \([0-9] of 5\) · [0-9]\.[0-9] / 1\.1 MB( · [0-9]+\.[0-9] MB/s)?)"))
       << en.dump();
 
   const auto pt = elegir_idioma(launcher, "pt");
   launcher.capturar("portugues");
   ASSERT_TRUE(e2e::es_descargando(pt)) << pt.dump();
   EXPECT_EQ(pt["estado"], "Baixando atualização...");
-  EXPECT_TRUE(coincide(pt["detalle"], R"([^ ]+ \(\d de 5\) · \d,\d / 1,1 MB( · \d+,\d MB/s)?)")) << pt.dump();
+  EXPECT_TRUE(
+      coincide(pt["detalle"], R"([^ ]+ \([0-9] de 5\) · [0-9],[0-9] / 1,1 MB( · [0-9]+,[0-9] MB/s)?)"))
+      << pt.dump();
 
   // News: the dot shows an unseen item until the panel is opened.
   launcher.pulsar("#botonNovedades");

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -64,10 +66,16 @@ WebDriver::WebDriver(std::uint16_t puerto, std::chrono::milliseconds limite)
   const auto fin = std::chrono::steady_clock::now() + limite;
   std::string ultimo;
   while (std::chrono::steady_clock::now() < fin) {
+    // A request is given all the time left: WebKit keeps a session it is
+    // still setting up, and refuses any other one for the same window, so a
+    // slow request abandoned and asked again could never succeed.
+    const auto queda =
+        std::chrono::duration_cast<std::chrono::seconds>(fin - std::chrono::steady_clock::now());
     try {
       auto r = nlohmann::json::parse(
-          intercambiar("POST", base_ + "/session", R"({"capabilities":{"alwaysMatch":{}}})", 30), nullptr,
-          false);
+          intercambiar("POST", base_ + "/session", R"({"capabilities":{"alwaysMatch":{}}})",
+                       std::max<long>(1, queda.count())),
+          nullptr, false);
       if (r.is_object() && r["value"].is_object() && r["value"].contains("sessionId")) {
         sesion_ = r["value"]["sessionId"].get<std::string>();
         return;

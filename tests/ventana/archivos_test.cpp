@@ -30,7 +30,9 @@ const fs::path CARPETA = CARPETA_UI;
 std::map<std::string, fs::path> archivos_de_la_carpeta() {
   std::map<std::string, fs::path> archivos;
   for (const auto& e : fs::recursive_directory_iterator(CARPETA)) {
-    if (e.is_regular_file()) archivos["/" + e.path().lexically_relative(CARPETA).generic_string()] = e.path();
+    // Appended rather than `"/" + ...`: GCC 12's false -Wrestrict at -O3 (GCC bug 105329).
+    if (e.is_regular_file())
+      archivos[std::string("/").append(e.path().lexically_relative(CARPETA).generic_string())] = e.path();
   }
   return archivos;
 }

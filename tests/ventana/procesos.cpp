@@ -175,7 +175,9 @@ Xvfb::Xvfb() {
     parar_proceso(pid_);
     throw std::runtime_error("Xvfb did not report its display");
   }
-  pantalla_ = ":" + numero.substr(0, numero.find('\n'));
+  // Appended rather than `":" + ...`: GCC 12 at -O3 reports a false -Wrestrict
+  // overlap inside that operator+ (GCC bug 105329).
+  pantalla_ = std::string(":").append(numero.substr(0, numero.find('\n')));
 }
 
 Xvfb::~Xvfb() {

@@ -164,7 +164,9 @@ int ejecutar(const Opciones& o) {
       std::cerr << "incrustar: Brotli no pudo comprimir " << clave << "\n";
       return 1;
     }
-    escribir_bytes(out, "d" + std::to_string(n), *comprimido);
+    // Appended rather than `"d" + std::to_string(n)`: GCC 12 at -O3 reports a
+    // false -Wrestrict overlap inside that operator+ (GCC bug 105329).
+    escribir_bytes(out, std::string("d").append(std::to_string(n)), *comprimido);
     entradas << "    {" << literal(clave) << ", {d" << n << ", " << comprimido->size() << "}, "
              << datos.size() << "},\n";
     ++n;
