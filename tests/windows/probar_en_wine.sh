@@ -15,8 +15,12 @@ if ((${#faltan[@]} > 0)); then
   exit 1
 fi
 
+# libcurl for Windows, from Debian's source package; built once per build folder.
+bash "$raiz/tools/windows/curl_mingw.sh" "$salida/curl-mingw"
+
 cmake -S "$raiz/tools/windows" -B "$salida" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$raiz/tools/windows/mingw.cmake" >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$raiz/tools/windows/mingw.cmake" \
+  -DVARNOK_CURL_MINGW="$salida/curl-mingw/instalado" >/dev/null
 # Two compile jobs: CTest runs other, timing-sensitive tests beside this one.
 cmake --build "$salida" -j 2
 
