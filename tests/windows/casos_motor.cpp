@@ -216,6 +216,39 @@ void destino_abierto_sin_compartir_borrado(Arnes& arnes, const Servidor& servido
   arnes.comprobar(respuesta.ok && !fs::exists(sobrante), "a free surplus file is deleted " + respuesta.error);
 }
 
+void destino_en_ejecucion(Arnes& arnes, const Servidor& servidor) {
+  // The game's executable is running: it cannot be deleted, but it can be
+  // moved aside, and the next start removes what was moved.
+  const Fichero nuevo{"bin/juego.exe", contenido(6000, 5)};
+  servidor.publicar("ejecutando", {nuevo});
+  Juego juego(servidor, "ejecutando");
+  const fs::path destino = juego.carpeta() / "bin" / "juego.exe";
+  const fs::path fin = juego.carpeta() / "fin";
+  fs::create_directories(destino.parent_path());
+  fs::copy_file(este_programa(), destino);
+  std::wstring linea = L"juego.exe --esperar \"" + fin.native() + L"\"";
+  STARTUPINFOW inicio{};
+  inicio.cb = sizeof(inicio);
+  PROCESS_INFORMATION proceso{};
+  if (!arnes.comprobar(::CreateProcessW(destino.c_str(), linea.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                        nullptr, &inicio, &proceso) != 0,
+                       "the game's executable runs")) {
+    return;
+  }
+  ::CloseHandle(proceso.hThread);
+  const auto respuesta = juego.comprobar_y_actualizar(arnes);
+  arnes.comprobar(respuesta.ok, "running destination: " + respuesta.error);
+  arnes.comprobar(leer(destino) == nuevo.contenido, "the new executable is placed");
+  const fs::path apartado =
+      destino.parent_path() / ("juego.exe.old" + std::to_string(::GetCurrentProcessId()));
+  arnes.comprobar(fs::exists(apartado), "the running one is moved aside as .old<pid>");
+  escribir(fin, "");
+  arnes.comprobar(::WaitForSingleObject(proceso.hProcess, 60000) == WAIT_OBJECT_0, "the game ends");
+  ::CloseHandle(proceso.hProcess);
+  varnok::limpiar_viejos(juego.carpeta());
+  arnes.comprobar(!fs::exists(apartado), "the next start removes the leftover");
+}
+
 void config_y_ping(Arnes& arnes, const Servidor& servidor) {
   // A loopback listener for the probe.
   WSADATA datos;
@@ -262,6 +295,7 @@ void casos_motor(Arnes& arnes) {
   }
   instalacion_y_reanudacion(arnes, servidor);
   destino_abierto_sin_compartir_borrado(arnes, servidor);
+  destino_en_ejecucion(arnes, servidor);
   config_y_ping(arnes, servidor);
 }
 
