@@ -16,6 +16,7 @@ void casos_rutas(Arnes& arnes);
 void casos_procesos(Arnes& arnes);
 void casos_recursos(Arnes& arnes);
 void casos_arranque(Arnes& arnes);
+void casos_motor(Arnes& arnes);
 
 /// When `argumentos` (the program's own path first) name a child mode, runs
 /// it and gives its exit status; none otherwise.

@@ -207,6 +207,8 @@ std::optional<int> modo_hijo(const std::vector<std::string>& argumentos) {
   if (modo == "--relevo") return hijo_relevo(argumentos);
   if (modo == "--fatal" && argumentos.size() == 4) plataforma::terminar_fatal(argumentos[2], argumentos[3]);
   if (modo == "--nada") return 0;
+  // Stays running until the named file appears (at most a minute).
+  if (modo == "--esperar" && argumentos.size() == 3) return esperar_fichero(argumentos[2]) ? 0 : 1;
   return std::nullopt;
 }
 

@@ -13,5 +13,6 @@ int main(int argc, char** argv) {
   prueba::casos_procesos(arnes);
   prueba::casos_recursos(arnes);
   prueba::casos_arranque(arnes);
+  prueba::casos_motor(arnes);
   return arnes.cerrar();
 }

@@ -6,7 +6,7 @@ raiz="$1"
 salida="$2"
 
 faltan=()
-for orden in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres wine wineserver identify convert; do
+for orden in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres wine wineserver identify convert nginx python3; do
   command -v "$orden" >/dev/null || faltan+=("$orden")
 done
 if ((${#faltan[@]} > 0)); then
@@ -15,8 +15,12 @@ if ((${#faltan[@]} > 0)); then
   exit 1
 fi
 
+# libcurl for Windows, from Debian's source package; built once per build folder.
+bash "$raiz/tools/windows/curl_mingw.sh" "$salida/curl-mingw"
+
 cmake -S "$raiz/tools/windows" -B "$salida" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$raiz/tools/windows/mingw.cmake" >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$raiz/tools/windows/mingw.cmake" \
+  -DVARNOK_CURL_MINGW="$salida/curl-mingw/instalado" >/dev/null
 # Two compile jobs: CTest runs other, timing-sensitive tests beside this one.
 cmake --build "$salida" -j 2
 
@@ -31,8 +35,10 @@ done
 
 prefijo="$(mktemp -d /tmp/varnok-wine.XXXXXX)"
 export WINEPREFIX="$prefijo" WINEDEBUG=-all VARNOK_ICONOS_RGBA="$referencias"
+nginx_pid=""
 terminar() {
   wineserver -k >/dev/null 2>&1 || true
+  [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null || true
   rm -rf "$prefijo"
 }
 trap terminar EXIT
@@ -44,4 +50,47 @@ if ! wine wineboot --init >"$salida/wineboot.log" 2>&1; then
   exit 1
 fi
 wineserver -w
+
+# The update server of the engine's cases: nginx on 127.0.0.1, serving a
+# folder that the program fills itself (through Wine's drive Z:), with one
+# JSON line per request in its access log. The program cannot start a Linux
+# nginx from inside Wine, so it is started here and named to it.
+servidor="$prefijo/nginx"
+mkdir -p "$servidor/web"
+puerto="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+cat >"$servidor/nginx.conf" <<FIN
+daemon off;
+master_process off;
+pid $servidor/nginx.pid;
+lock_file $servidor/nginx.lock;
+error_log $servidor/error.log warn;
+events { worker_connections 256; }
+http {
+  types { application/octet-stream bin; application/json json; text/plain txt; }
+  default_type application/octet-stream;
+  client_body_temp_path $servidor/body;
+  proxy_temp_path $servidor/proxy;
+  fastcgi_temp_path $servidor/fastcgi;
+  uwsgi_temp_path $servidor/uwsgi;
+  scgi_temp_path $servidor/scgi;
+  log_format registro escape=json '{"uri":"\$request_uri","estado":"\$status","rango":"\$http_range"}';
+  access_log $servidor/access.log registro;
+  keepalive_timeout 300s;
+  server {
+    listen 127.0.0.1:$puerto;
+    root $servidor/web;
+  }
+}
+FIN
+nginx -p "$servidor" -c "$servidor/nginx.conf" &
+nginx_pid=$!
+for _ in $(seq 100); do
+  python3 -c "import socket; socket.create_connection(('127.0.0.1', $puerto), 0.2)" 2>/dev/null && break
+  sleep 0.1
+done
+export VARNOK_PRUEBA_URL="http://127.0.0.1:$puerto/"
+VARNOK_PRUEBA_WEB="$(wine winepath -w "$servidor/web" 2>/dev/null | tr -d '\r')"
+VARNOK_PRUEBA_REGISTRO="$(wine winepath -w "$servidor/access.log" 2>/dev/null | tr -d '\r')"
+export VARNOK_PRUEBA_WEB VARNOK_PRUEBA_REGISTRO
+
 wine "$salida/prueba_windows.exe"

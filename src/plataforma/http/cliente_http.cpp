@@ -1,7 +1,6 @@
 #include "plataforma/http/cliente_http.hpp"
 
 #include <curl/curl.h>
-#include <openssl/ssl.h>
 
 #include <array>
 #include <cstdlib>
@@ -11,8 +10,8 @@
 
 #include "plataforma/certificados/raices.hpp"
 #include "plataforma/comun/ascii.hpp"
-#include "plataforma/http/almacen_raices.hpp"
 #include "plataforma/http/direccion.hpp"
+#include "plataforma/http/raices_tls.hpp"
 
 namespace plataforma {
 
@@ -152,8 +151,7 @@ struct Opciones {
   const std::string& url;
   const ConfigHttp& config;
   CURLSH* share;
-  curl_ssl_ctx_callback poner_almacen;
-  void* almacen;
+  RaicesTls* raices;
   curl_slist* cabeceras;
   char* detalle;
   Transferencia* transferencia;
@@ -179,19 +177,8 @@ CURLcode preparar(CURL* curl, const Opciones& o) {
   poner(CURLOPT_MAXREDIRS, kRedireccionesMaximas);
   poner(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   poner(CURLOPT_BUFFERSIZE, kBloque);
-  // Only the embedded authorities. curl's default bundle file and folder are
-  // cleared, for servers and proxies, so it loads nothing into a new TLS
-  // context; the context then gets the client's one store (see
-  // Compartido::poner_almacen). A blob (CURLOPT_CAINFO_BLOB) instead is
-  // copied by libcurl for every request, plain http too, and parsed again for
-  // every TLS connection; libcurl's own store cache (CURLOPT_CA_CACHE_TIMEOUT)
-  // keeps only stores read from a file.
-  poner(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
-  poner(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-  poner(CURLOPT_PROXY_CAINFO, static_cast<const char*>(nullptr));
-  poner(CURLOPT_PROXY_CAPATH, static_cast<const char*>(nullptr));
-  poner(CURLOPT_SSL_CTX_FUNCTION, o.poner_almacen);
-  poner(CURLOPT_SSL_CTX_DATA, o.almacen);
+  // Only the embedded authorities.
+  if (codigo == CURLE_OK) codigo = o.raices->poner(curl);
   if (const char* proxy = proxy_http_mayusculas(o.url)) poner(CURLOPT_PROXY, proxy);
   if (o.cabeceras != nullptr) poner(CURLOPT_HTTPHEADER, o.cabeceras);
   poner(CURLOPT_HEADERFUNCTION, &al_cabecera);
@@ -205,12 +192,7 @@ CURLcode preparar(CURL* curl, const Opciones& o) {
 
 struct ClienteHttp::Compartido {
   CURLSH* share = nullptr;
-
-  // The embedded root authorities, read when the first TLS connection needs
-  // them and then shared by every TLS context. Reading them takes tens of
-  // milliseconds, which a client that only talks plain http never spends.
-  std::once_flag almacen_leido;
-  AlmacenX509 almacen;
+  RaicesTls raices;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> cerrojos;
 
   std::mutex mutex_libres;
@@ -219,22 +201,6 @@ struct ClienteHttp::Compartido {
   ~Compartido() {
     for (auto& [origen, curl] : libres) curl_easy_cleanup(curl);
     if (share != nullptr) curl_share_cleanup(share);
-  }
-
-  // Hands the store to the context of a new TLS connection, to the server or
-  // to an https proxy alike: libcurl calls this for both.
-  static CURLcode poner_almacen(CURL* /*curl*/, void* contexto, void* usuario) {
-    auto& c = *static_cast<Compartido*>(usuario);
-    try {
-      std::call_once(c.almacen_leido, [&c] {
-        if (auto leido = almacen_de_pem(raices_incrustadas())) c.almacen = std::move(leido).valor();
-      });
-    } catch (...) {
-      return CURLE_OUT_OF_MEMORY;  // nothing may leave a libcurl callback
-    }
-    if (!c.almacen) return CURLE_SSL_CACERT_BADFILE;
-    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(contexto), c.almacen.get());
-    return CURLE_OK;
   }
 
   static void cerrar(CURL* /*curl*/, curl_lock_data dato, curl_lock_access /*acceso*/, void* usuario) {
@@ -316,9 +282,8 @@ Resultado<FinHttp> ClienteHttp::obtener(const std::string& url, const Cabeceras&
   Transferencia t;
   t.receptor = &receptor;
   char detalle[CURL_ERROR_SIZE] = {};
-  const Opciones opciones{
-      direccion, config_, compartido_->share, &Compartido::poner_almacen, compartido_.get(), lista.lista,
-      detalle,   &t};
+  const Opciones opciones{direccion, config_, compartido_->share, &compartido_->raices, lista.lista,
+                          detalle,   &t};
 
   std::string origen = origen_de(direccion);
   CURL* curl = compartido_->tomar(origen);

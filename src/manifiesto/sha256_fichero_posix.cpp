@@ -1,3 +1,4 @@
+#include "manifiesto/hex.hpp"
 #include "manifiesto/sha256_fichero.hpp"
 
 #include <fcntl.h>
@@ -34,17 +35,6 @@ class Descriptor {
 struct LiberarContexto {
   void operator()(EVP_MD_CTX* contexto) const { EVP_MD_CTX_free(contexto); }
 };
-
-std::string en_hex(const unsigned char* bytes, unsigned int largo) {
-  static constexpr char kDigitos[] = "0123456789abcdef";
-  std::string texto;
-  texto.reserve(std::size_t{largo} * 2);
-  for (unsigned int i = 0; i < largo; ++i) {
-    texto.push_back(kDigitos[bytes[i] >> 4U]);
-    texto.push_back(kDigitos[bytes[i] & 0x0FU]);
-  }
-  return texto;
-}
 
 }  // namespace
 

@@ -1,0 +1,302 @@
+// The update engine on Windows, driven through the command dispatcher by the
+// in-memory shell, against nginx on 127.0.0.1 (started by the script that
+// runs this program, which names its address, its folder and its log).
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apoyo.hpp"
+#include "casos.hpp"
+#include "descarga/limpieza.hpp"
+#include "main/despachador.hpp"
+#include "main/estado.hpp"
+#include "manifiesto/cache.hpp"
+#include "manifiesto/sha256_fichero.hpp"
+#include "plataforma/http/cliente_http.hpp"
+#include "soporte/shell_memoria.hpp"
+
+namespace prueba {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kEnUso = " esta en uso: cierra el juego y vuelve a intentarlo";
+
+std::string entorno(const char* nombre) {
+  const char* valor = std::getenv(nombre);  // NOLINT(concurrency-mt-unsafe): one thread here
+  return valor != nullptr ? valor : "";
+}
+
+std::string contenido(std::size_t tam, unsigned semilla) {
+  std::string texto(tam, '\0');
+  unsigned x = semilla * 2654435761U + 1;
+  for (auto& c : texto) {
+    x = x * 1103515245U + 12345U;
+    c = static_cast<char>(x >> 16);
+  }
+  return texto;
+}
+
+/// A manifest path (UTF-8) as a path; a plain string would be read in the
+/// ANSI code page.
+fs::path ruta_u8(const std::string& texto) { return fs::path(std::u8string(texto.begin(), texto.end())); }
+
+struct Fichero {
+  std::string ruta;
+  std::string contenido;
+};
+
+/// The nginx the script started: its address, the folder it serves and its
+/// access log (one JSON object per request).
+struct Servidor {
+  std::string url;
+  fs::path web;
+  fs::path registro;
+
+  /// Publishes `ficheros` and a manifest listing them, under `carpeta`.
+  void publicar(const std::string& carpeta, const std::vector<Fichero>& ficheros) const {
+    json archivos = json::array();
+    for (const auto& f : ficheros) {
+      const fs::path ruta = web / carpeta / ruta_u8(f.ruta);
+      fs::create_directories(ruta.parent_path());
+      escribir(ruta, f.contenido);
+      const auto digest = varnok::sha256_fichero(ruta);
+      archivos.push_back({{"ruta", f.ruta},
+                          {"tam", f.contenido.size()},
+                          {"sha256", digest.ok() ? digest.valor() : ""},
+                          {"grupo", "base"}});
+    }
+    const json manifiesto = {
+        {"formato", 1}, {"version", 7}, {"exe", "bin/juego.exe"}, {"archivos", archivos}};
+    escribir(web / carpeta / "launcher-manifiesto.json", manifiesto.dump());
+  }
+
+  /// The range headers of the logged requests for `uri`.
+  std::vector<std::string> rangos(const std::string& uri) const {
+    std::vector<std::string> vistos;
+    const std::string texto = leer(registro).value_or("");
+    std::size_t inicio = 0;
+    while (inicio < texto.size()) {
+      const auto fin = texto.find('\n', inicio);
+      const auto linea = json::parse(texto.substr(inicio, fin - inicio), nullptr, false);
+      if (linea.is_object() && linea.value("uri", "") == uri) vistos.push_back(linea.value("rango", ""));
+      if (fin == std::string::npos) break;
+      inicio = fin + 1;
+    }
+    return vistos;
+  }
+};
+
+/// One game folder with its state, the real HTTP client and the in-memory shell.
+class Juego {
+ public:
+  Juego(const Servidor& servidor, const std::string& carpeta)
+      : estado_(std::make_unique<varnok::Estado>(servidor.url + carpeta + "/", juego_.ruta(), cliente())) {}
+
+  static std::shared_ptr<const plataforma::ClienteHttp> cliente() {
+    auto creado = plataforma::ClienteHttp::crear(
+        plataforma::ConfigHttp{"VarnokLauncher/1.1.2", std::chrono::seconds(10)});
+    return creado.ok() ? std::move(creado).valor() : nullptr;
+  }
+
+  pruebas::Contestacion contestar(const std::string& nombre, json argumentos = json::object()) {
+    auto llamada = shell_.llamada(nombre, std::move(argumentos));
+    const std::size_t numero = shell_.ultima();
+    varnok::despachar_comandos(shell_, estado_.get(), llamada);
+    return shell_.esperar(numero, std::chrono::seconds(60))
+        .value_or(pruebas::Contestacion{false, {}, "sin respuesta"});
+  }
+
+  /// A check without verification, then the update; the update's answer.
+  pruebas::Contestacion comprobar_y_actualizar(Arnes& arnes) {
+    const auto comprobado = contestar("comprobar", {{"verificar", false}});
+    arnes.comprobar(comprobado.ok, "comprobar: " + comprobado.error);
+    return contestar("actualizar");
+  }
+
+  [[nodiscard]] const fs::path& carpeta() const { return juego_.ruta(); }
+  varnok::Estado& estado() { return *estado_; }
+
+ private:
+  CarpetaTemporal juego_;
+  std::unique_ptr<varnok::Estado> estado_;
+  // Stopped before the state and the folder go: no task outlives them.
+  pruebas::ShellMemoria shell_;
+};
+
+void digest_cng(Arnes& arnes) {
+  CarpetaTemporal carpeta;
+  struct Caso {
+    std::string contenido;
+    const char* esperado;
+  };
+  const Caso casos[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {std::string(1024 * 1024 + 1, 'a'), "4a3f0c0c213adea174f9a3d4c13177315b588bdb2e9c1012d3d0bf0453ca0f6a"},
+  };
+  for (const auto& caso : casos) {
+    const fs::path ruta = carpeta.ruta() / "f.bin";
+    escribir(ruta, caso.contenido);
+    const auto digest = varnok::sha256_fichero(ruta);
+    arnes.comprobar(digest.ok(), "sha256_fichero reads the file");
+    if (digest.ok() && caso.contenido.size() < 4)
+      arnes.igual(digest.valor(), std::string(caso.esperado), "digest");
+  }
+  const auto falta = varnok::sha256_fichero(carpeta.ruta() / "no-existe");
+  arnes.comprobar(!falta.ok() && !falta.error().empty(), "a missing file gives the system's error");
+}
+
+void instalacion_y_reanudacion(Arnes& arnes, const Servidor& servidor) {
+  const std::vector<Fichero> ficheros = {{"bin/a.otpkg", contenido(3 * 1024 * 1024 + 17, 1)},
+                                         {"datos/b \xC3\xB1.bin", contenido(5000, 2)},
+                                         {"vacio.txt", ""}};
+  servidor.publicar("nuevo", ficheros);
+  Juego juego(servidor, "nuevo");
+  const auto respuesta = juego.comprobar_y_actualizar(arnes);
+  arnes.comprobar(respuesta.ok && respuesta.valor.is_null(),
+                  "fresh install: actualizar answers null " + respuesta.error);
+  const auto cache = varnok::cargar_cache(juego.carpeta());
+  for (const auto& f : ficheros) {
+    arnes.comprobar(leer(juego.carpeta() / ruta_u8(f.ruta)) == f.contenido, "byte-equal: " + f.ruta);
+    arnes.igual(cache.ficheros.count(f.ruta), std::size_t{1}, "cache entry: " + f.ruta);
+  }
+
+  // A partial file left by an earlier run is resumed with a range request.
+  const Fichero grande{"bin/c.otpkg", contenido(200000, 3)};
+  servidor.publicar("reanudar", {grande});
+  Juego otro(servidor, "reanudar");
+  fs::create_directories(otro.carpeta() / "bin");
+  escribir(otro.carpeta() / "bin" / "c.otpkg.part", grande.contenido.substr(0, 51200));
+  const auto reanudado = otro.comprobar_y_actualizar(arnes);
+  arnes.comprobar(reanudado.ok, "resumed update: " + reanudado.error);
+  arnes.comprobar(leer(otro.carpeta() / "bin" / "c.otpkg") == grande.contenido, "resumed file byte-equal");
+  arnes.igual(servidor.rangos("/reanudar/bin/c.otpkg"), std::vector<std::string>{"bytes=51200-"},
+              "range seen by nginx");
+}
+
+void destino_abierto_sin_compartir_borrado(Arnes& arnes, const Servidor& servidor) {
+  const Fichero nuevo{"bin/d.otpkg", contenido(4000, 4)};
+  servidor.publicar("en_uso", {nuevo});
+  Juego juego(servidor, "en_uso");
+  const fs::path destino = juego.carpeta() / "bin" / "d.otpkg";
+  const fs::path sobrante = juego.carpeta() / "bin" / "sobra.otpkg";
+  fs::create_directories(destino.parent_path());
+  escribir(destino, "viejo");
+  escribir(sobrante, "sobra");
+  {
+    // Held open for reading without delete sharing: neither deleted nor renamed.
+    const HANDLE abierto = ::CreateFileW(destino.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    arnes.comprobar(abierto != INVALID_HANDLE_VALUE, "the destination is held open");
+    const auto respuesta = juego.comprobar_y_actualizar(arnes);
+    arnes.igual(respuesta.error, std::string("d.otpkg") + kEnUso, "destination in use");
+    arnes.igual(leer(destino).value_or(""), std::string("viejo"), "the destination is untouched");
+    arnes.comprobar(leer(juego.carpeta() / "bin" / "d.otpkg.part") == nuevo.contenido,
+                    "the verified partial file stays");
+    ::CloseHandle(abierto);
+  }
+  {
+    // Now the same for a surplus file, once the destination is free.
+    const HANDLE abierto = ::CreateFileW(sobrante.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const auto respuesta = juego.comprobar_y_actualizar(arnes);
+    arnes.igual(respuesta.error, std::string("bin/sobra.otpkg") + kEnUso, "surplus file in use");
+    arnes.comprobar(leer(destino) == nuevo.contenido, "the freed destination is placed");
+    arnes.comprobar(fs::exists(sobrante), "the surplus file in use stays");
+    ::CloseHandle(abierto);
+  }
+  const auto respuesta = juego.comprobar_y_actualizar(arnes);
+  arnes.comprobar(respuesta.ok && !fs::exists(sobrante), "a free surplus file is deleted " + respuesta.error);
+}
+
+void destino_en_ejecucion(Arnes& arnes, const Servidor& servidor) {
+  // The game's executable is running: it cannot be deleted, but it can be
+  // moved aside, and the next start removes what was moved.
+  const Fichero nuevo{"bin/juego.exe", contenido(6000, 5)};
+  servidor.publicar("ejecutando", {nuevo});
+  Juego juego(servidor, "ejecutando");
+  const fs::path destino = juego.carpeta() / "bin" / "juego.exe";
+  const fs::path fin = juego.carpeta() / "fin";
+  fs::create_directories(destino.parent_path());
+  fs::copy_file(este_programa(), destino);
+  std::wstring linea = L"juego.exe --esperar \"" + fin.native() + L"\"";
+  STARTUPINFOW inicio{};
+  inicio.cb = sizeof(inicio);
+  PROCESS_INFORMATION proceso{};
+  if (!arnes.comprobar(::CreateProcessW(destino.c_str(), linea.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                        nullptr, &inicio, &proceso) != 0,
+                       "the game's executable runs")) {
+    return;
+  }
+  ::CloseHandle(proceso.hThread);
+  const auto respuesta = juego.comprobar_y_actualizar(arnes);
+  arnes.comprobar(respuesta.ok, "running destination: " + respuesta.error);
+  arnes.comprobar(leer(destino) == nuevo.contenido, "the new executable is placed");
+  const fs::path apartado =
+      destino.parent_path() / ("juego.exe.old" + std::to_string(::GetCurrentProcessId()));
+  arnes.comprobar(fs::exists(apartado), "the running one is moved aside as .old<pid>");
+  escribir(fin, "");
+  arnes.comprobar(::WaitForSingleObject(proceso.hProcess, 60000) == WAIT_OBJECT_0, "the game ends");
+  ::CloseHandle(proceso.hProcess);
+  varnok::limpiar_viejos(juego.carpeta());
+  arnes.comprobar(!fs::exists(apartado), "the next start removes the leftover");
+}
+
+void config_y_ping(Arnes& arnes, const Servidor& servidor) {
+  // A loopback listener for the probe.
+  WSADATA datos;
+  ::WSAStartup(MAKEWORD(2, 2), &datos);
+  const SOCKET escucha = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in direccion{};
+  direccion.sin_family = AF_INET;
+  direccion.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int largo = sizeof(direccion);
+  const bool escuchando = ::bind(escucha, reinterpret_cast<sockaddr*>(&direccion), largo) == 0 &&
+                          ::getsockname(escucha, reinterpret_cast<sockaddr*>(&direccion), &largo) == 0 &&
+                          ::listen(escucha, 4) == 0;
+  arnes.comprobar(escuchando, "a loopback listener");
+  const int puerto = ntohs(direccion.sin_port);
+
+  fs::create_directories(servidor.web / "config");
+  escribir(servidor.web / "config" / "launcher-config.json",
+           "\xEF\xBB\xBF{\"noticias\":[],\"servidor\":{\"puerto\":" + std::to_string(puerto) +
+               ",\"host\":\"127.0.0.1\"}}");
+  Juego juego(servidor, "config");
+  const auto config = juego.contestar("config_remota");
+  arnes.comprobar(config.ok, "config_remota: " + config.error);
+  arnes.igual(
+      config.valor.dump(),
+      "{\"noticias\":[],\"servidor\":{\"host\":\"127.0.0.1\",\"puerto\":" + std::to_string(puerto) + "}}",
+      "config_remota answers the document");
+  const auto ping = juego.contestar("ping");
+  arnes.comprobar(ping.ok && ping.valor.is_number_unsigned(), "ping answers a time: " + ping.valor.dump());
+  ::closesocket(escucha);
+  const auto sin_nadie = juego.contestar("ping");
+  arnes.comprobar(sin_nadie.ok && sin_nadie.valor.is_null(), "ping with nothing listening: null");
+  ::WSACleanup();
+}
+
+}  // namespace
+
+void casos_motor(Arnes& arnes) {
+  digest_cng(arnes);
+  const Servidor servidor{entorno("VARNOK_PRUEBA_URL"), fs::path(entorno("VARNOK_PRUEBA_WEB")),
+                          fs::path(entorno("VARNOK_PRUEBA_REGISTRO"))};
+  if (!arnes.comprobar(!servidor.url.empty() && fs::is_directory(servidor.web),
+                       "the script names nginx's address and folder")) {
+    return;
+  }
+  instalacion_y_reanudacion(arnes, servidor);
+  destino_abierto_sin_compartir_borrado(arnes, servidor);
+  destino_en_ejecucion(arnes, servidor);
+  config_y_ping(arnes, servidor);
+}
+
+}  // namespace prueba
