@@ -32,6 +32,16 @@ bool leer_archivos(pj::Lector& lector, std::vector<Archivo>& archivos) {
   return pj::leer(lector, archivos);
 }
 
+bool leer_ficheros_cache(pj::Lector& lector, MapaRutas<EntradaCache>& ficheros) {
+  // Room for as many entries as the rest of the text can hold at 100 bytes
+  // each (an entry with its digest takes more), within a bound, so that the
+  // map is not moved again and again as it grows.
+  constexpr std::size_t kBytesPorEntrada = 100;
+  constexpr std::size_t kReservaMaxima = 1 << 18;
+  ficheros.reserve(std::min(lector.restante() / kBytesPorEntrada, kReservaMaxima));
+  return pj::leer(lector, ficheros);
+}
+
 bool leer_plataformas(pj::Lector& lector, std::map<std::string, Plataforma>& plataformas) {
   return pj::leer(lector, plataformas);
 }
@@ -109,7 +119,8 @@ const pj::Registro<EntradaCache>& registro_json(const EntradaCache*) {
 }
 
 const pj::Registro<Cache>& registro_json(const Cache*) {
-  static const pj::Registro<Cache> registro{"Cache", {requerido<&Cache::ficheros>("ficheros")}};
+  static const pj::Registro<Cache> registro{"Cache",
+                                            {requerido<&Cache::ficheros, &leer_ficheros_cache>("ficheros")}};
   return registro;
 }
 
