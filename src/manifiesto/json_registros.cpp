@@ -33,10 +33,11 @@ bool leer_archivos(pj::Lector& lector, std::vector<Archivo>& archivos) {
 }
 
 bool leer_ficheros_cache(pj::Lector& lector, MapaRutas<EntradaCache>& ficheros) {
-  // Room for as many entries as the rest of the text can hold at 100 bytes
-  // each (an entry with its digest takes more), within a bound, so that the
-  // map is not moved again and again as it grows.
-  constexpr std::size_t kBytesPorEntrada = 100;
+  // Room for as many entries as the rest of the text can hold at 128 bytes
+  // each (an entry with its digest and a path of eight letters takes that
+  // much), within a bound, so that the map is seldom moved as it grows and
+  // its table of positions is not larger than it needs to be.
+  constexpr std::size_t kBytesPorEntrada = 128;
   constexpr std::size_t kReservaMaxima = 1 << 18;
   ficheros.reserve(std::min(lector.restante() / kBytesPorEntrada, kReservaMaxima));
   return pj::leer(lector, ficheros);
