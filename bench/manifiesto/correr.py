@@ -149,8 +149,12 @@ def escenario_sha256(programa, datos, cuantas, _ficheros):
 def comprobacion_sin_cambios(programa, datos, n, cuantas):
     carpeta, manifiesto = instalacion(os.path.join(datos, f"instalacion_{n}"),
                                       [4096 + (i % 64) * 64 for i in range(n)], random.Random(n))
-    # The first check hashes every file and writes the complete cache; the
-    # rounds then find every file unchanged.
+    # The first check, from no cache, hashes every file and writes the
+    # complete cache as this build writes it; the rounds then find every
+    # file unchanged.
+    cache = os.path.join(carpeta, "bin", ".launcher-cache.json")
+    if os.path.exists(cache):
+        os.remove(cache)
     salida = subprocess.run([programa, "comprobar", carpeta, manifiesto], capture_output=True, text=True)
     if salida.returncode != 0 or salida.stdout.strip() != "0 pending":
         sys.exit(f"the installation of {n} files does not check clean: {salida.stdout}{salida.stderr}")
