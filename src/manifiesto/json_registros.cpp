@@ -18,6 +18,25 @@ using pj::requerido;
 const pj::Registro<Archivo>& registro_json(const Archivo*);
 const pj::Registro<Plataforma>& registro_json(const Plataforma*);
 const pj::Registro<InfoLauncher>& registro_json(const InfoLauncher*);
+const pj::Registro<EntradaCache>& registro_json(const EntradaCache*);
+
+// A cache entry in the compact form this program writes it, read straight;
+// any other form (white space, another key order, escapes in a key, the
+// array form, a key given twice) is read again from its start by the record
+// rules, so the result and every message are theirs. Found by the map reader
+// through argument-dependent lookup.
+bool leer(pj::Lector& lector, EntradaCache& entrada) {
+  const std::size_t inicio = lector.posicion();
+  if (lector.tomar_si(R"({"tam":)") && pj::leer(lector, entrada.tam) && lector.tomar_si(R"(,"fecha":)") &&
+      pj::leer(lector, entrada.fecha) && lector.tomar_si(R"(,"sha256":)") &&
+      pj::leer(lector, entrada.sha256) && lector.tomar_si("}")) {
+    return true;
+  }
+  if (lector.fallido()) return false;
+  lector.volver(inicio);
+  entrada = EntradaCache{};
+  return pj::leer<EntradaCache>(lector, entrada);
+}
 
 namespace {
 
