@@ -4,14 +4,16 @@ its commands in rounds, one process each, the order rotating from round to
 round; prints medians, ratios and peak memory.
 
   python3 bench/manifiesto/correr.py [--build build] [--rondas 7] [--datos DIR]
+                                     [--ficheros N[,N...]]
                                      [sha256] [comprobar] [verificar]
 
 Scenarios (all by default):
   sha256     one 1 GiB file in the page cache: `varnok_bench_manifiesto sha256`
              against `openssl dgst -sha256` and `sha256sum`
   comprobar  a check of an unchanged installation whose hash cache is complete
-             (10,000 files, and 1,000 for the memory comparison) against a bare
-             metadata walk, `find -type f -printf '%s %T@'`
+             against a bare metadata walk, `find -type f -printf '%s %T@'`;
+             once for each number of files given by --ficheros (default
+             10,000 and 100,000)
   verificar  a `verificar` check of 2 GiB in 2,000 files (everything hashed
              again) against one `openssl dgst -sha256` over the same files
 
@@ -100,12 +102,14 @@ def instalacion(raiz, tams, azar):
     carpeta = os.path.join(raiz, "juego")
     if os.path.exists(hecho):
         return carpeta, manifiesto
+    cifras = max(5, len(str(len(tams) - 1)))
+    cifras_carpeta = max(3, len(str((len(tams) - 1) // 100)))
     archivos = []
     for i, tam in enumerate(tams):
         if i % 10 == 0:
-            ruta = f"bin/paquete_{i:05d}.otpkg"
+            ruta = f"bin/paquete_{i:0{cifras}d}.otpkg"
         else:
-            ruta = f"datos/{i // 100:03d}/fichero_{i:05d}.dat"
+            ruta = f"datos/{i // 100:0{cifras_carpeta}d}/fichero_{i:0{cifras}d}.dat"
         digest = fichero_aleatorio(os.path.join(carpeta, ruta), tam, azar)
         archivos.append({"ruta": ruta, "tam": tam, "sha256": digest})
     documento = {"formato": 1, "version": 1, "exe": "bin/juego.exe", "archivos": archivos}
@@ -122,7 +126,7 @@ def todos_los_ficheros(carpeta):
     return sorted(rutas)
 
 
-def escenario_sha256(programa, datos, cuantas):
+def escenario_sha256(programa, datos, cuantas, _ficheros):
     ruta = os.path.join(datos, "uno.bin")
     if not os.path.exists(ruta) or os.path.getsize(ruta) != GIB:
         azar = random.Random(1)
@@ -145,8 +149,12 @@ def escenario_sha256(programa, datos, cuantas):
 def comprobacion_sin_cambios(programa, datos, n, cuantas):
     carpeta, manifiesto = instalacion(os.path.join(datos, f"instalacion_{n}"),
                                       [4096 + (i % 64) * 64 for i in range(n)], random.Random(n))
-    # The first check hashes every file and writes the complete cache; the
-    # rounds then find every file unchanged.
+    # The first check, from no cache, hashes every file and writes the
+    # complete cache as this build writes it; the rounds then find every
+    # file unchanged.
+    cache = os.path.join(carpeta, "bin", ".launcher-cache.json")
+    if os.path.exists(cache):
+        os.remove(cache)
     salida = subprocess.run([programa, "comprobar", carpeta, manifiesto], capture_output=True, text=True)
     if salida.returncode != 0 or salida.stdout.strip() != "0 pending":
         sys.exit(f"the installation of {n} files does not check clean: {salida.stdout}{salida.stderr}")
@@ -160,14 +168,13 @@ def comprobacion_sin_cambios(programa, datos, n, cuantas):
     return picos["varnok comprobar"]
 
 
-def escenario_comprobar(programa, datos, cuantas):
-    pico_1000 = comprobacion_sin_cambios(programa, datos, 1000, cuantas)
-    pico_10000 = comprobacion_sin_cambios(programa, datos, 10000, cuantas)
-    print(f"\n  peak memory of the check: {pico_1000 / 1024:.1f} MB for 1,000 files, "
-          f"{pico_10000 / 1024:.1f} MB for 10,000 files")
+def escenario_comprobar(programa, datos, cuantas, ficheros):
+    picos = {n: comprobacion_sin_cambios(programa, datos, n, cuantas) for n in ficheros}
+    print("\n  peak memory of the check: " +
+          ", ".join(f"{pico / 1024:.1f} MB for {n:,} files" for n, pico in picos.items()))
 
 
-def escenario_verificar(programa, datos, cuantas):
+def escenario_verificar(programa, datos, cuantas, _ficheros):
     # 2,000 sizes between 0.5 and 1.5 MiB that add up to exactly 2 GiB.
     azar = random.Random(2000)
     tams = [azar.randrange(MIB // 2, 3 * MIB // 2) for _ in range(2000)]
@@ -190,12 +197,21 @@ def escenario_verificar(programa, datos, cuantas):
     print(f"  throughput against openssl dgst: {relacion:.2f}x")
 
 
+def numeros(texto):
+    valores = [int(parte) for parte in texto.split(",")]
+    if any(n < 1 for n in valores):
+        raise argparse.ArgumentTypeError("numbers of files must be positive")
+    return valores
+
+
 def main():
     raiz = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     argumentos = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     argumentos.add_argument("--build", default=os.path.join(raiz, "build"))
     argumentos.add_argument("--rondas", type=int, default=7)
     argumentos.add_argument("--datos", default=os.path.join(tempfile.gettempdir(), "varnok-bench-manifiesto"))
+    argumentos.add_argument("--ficheros", type=numeros, default=[10000, 100000],
+                            help="numbers of files of the unchanged check, by commas (default: 10000,100000)")
     argumentos.add_argument("escenarios", nargs="*", help="sha256, comprobar, verificar (default: all)")
     opciones = argumentos.parse_args()
     escenarios = {"sha256": escenario_sha256, "comprobar": escenario_comprobar, "verificar": escenario_verificar}
@@ -209,7 +225,7 @@ def main():
     print(f"{os.cpu_count()} CPUs, load average {os.getloadavg()[0]:.1f}; "
           f"{subprocess.run(['openssl', 'version'], capture_output=True, text=True).stdout.strip()}")
     for nombre in opciones.escenarios or list(escenarios):
-        escenarios[nombre](programa, opciones.datos, opciones.rondas)
+        escenarios[nombre](programa, opciones.datos, opciones.rondas, opciones.ficheros)
 
 
 if __name__ == "__main__":

@@ -18,6 +18,25 @@ using pj::requerido;
 const pj::Registro<Archivo>& registro_json(const Archivo*);
 const pj::Registro<Plataforma>& registro_json(const Plataforma*);
 const pj::Registro<InfoLauncher>& registro_json(const InfoLauncher*);
+const pj::Registro<EntradaCache>& registro_json(const EntradaCache*);
+
+// A cache entry in the compact form this program writes it, read straight;
+// any other form (white space, another key order, escapes in a key, the
+// array form, a key given twice) is read again from its start by the record
+// rules, so the result and every message are theirs. Found by the map reader
+// through argument-dependent lookup.
+bool leer(pj::Lector& lector, EntradaCache& entrada) {
+  const std::size_t inicio = lector.posicion();
+  if (lector.tomar_si(R"({"tam":)") && pj::leer(lector, entrada.tam) && lector.tomar_si(R"(,"fecha":)") &&
+      pj::leer(lector, entrada.fecha) && lector.tomar_si(R"(,"sha256":)") &&
+      pj::leer(lector, entrada.sha256) && lector.tomar_si("}")) {
+    return true;
+  }
+  if (lector.fallido()) return false;
+  lector.volver(inicio);
+  entrada = EntradaCache{};
+  return pj::leer<EntradaCache>(lector, entrada);
+}
 
 namespace {
 
@@ -30,6 +49,17 @@ bool leer_archivos(pj::Lector& lector, std::vector<Archivo>& archivos) {
   constexpr std::size_t kReservaMaxima = 1 << 17;
   archivos.reserve(std::min(lector.restante() / kBytesPorArchivo, kReservaMaxima));
   return pj::leer(lector, archivos);
+}
+
+bool leer_ficheros_cache(pj::Lector& lector, MapaRutas<EntradaCache>& ficheros) {
+  // Room for as many entries as the rest of the text can hold at 128 bytes
+  // each (an entry with its digest and a path of eight letters takes that
+  // much), within a bound, so that the map is seldom moved as it grows and
+  // its table of positions is not larger than it needs to be.
+  constexpr std::size_t kBytesPorEntrada = 128;
+  constexpr std::size_t kReservaMaxima = 1 << 18;
+  ficheros.reserve(std::min(lector.restante() / kBytesPorEntrada, kReservaMaxima));
+  return pj::leer(lector, ficheros);
 }
 
 bool leer_plataformas(pj::Lector& lector, std::map<std::string, Plataforma>& plataformas) {
@@ -109,7 +139,8 @@ const pj::Registro<EntradaCache>& registro_json(const EntradaCache*) {
 }
 
 const pj::Registro<Cache>& registro_json(const Cache*) {
-  static const pj::Registro<Cache> registro{"Cache", {requerido<&Cache::ficheros>("ficheros")}};
+  static const pj::Registro<Cache> registro{"Cache",
+                                            {requerido<&Cache::ficheros, &leer_ficheros_cache>("ficheros")}};
   return registro;
 }
 

@@ -5,8 +5,9 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
+
+#include "manifiesto/mapa_rutas.hpp"
 
 namespace varnok {
 
@@ -55,8 +56,9 @@ struct EntradaCache {
 };
 
 struct Cache {
-  // Looked up by exact `ruta`; the file leaves the order to the writer.
-  std::unordered_map<std::string, EntradaCache> ficheros;
+  // Looked up by exact `ruta`; kept in the order the entries were first
+  // added, which is the order they are written in.
+  MapaRutas<EntradaCache> ficheros;
   bool operator==(const Cache&) const = default;
 };
 

@@ -209,8 +209,30 @@ TEST(LeerCache, MensajesConElNombreDelRegistro) {
       {R"({"ficheros":{"a":"x"}})", "expected struct EntradaCache at"},
       {R"({"ficheros":{"a":{"tam":1,"sha256":"s"}}})", "missing field `fecha`"},
       {R"({"ficheros":{"a":{"tam":1,"fecha":-2,"sha256":"s"}}})", "expected u128"},
+      {R"({"ficheros":{"a":{"tam":1,"fecha":2.5,"sha256":"s"}}})", "invalid type: floating point `2.5`"},
+      {R"({"ficheros":{"a":{"tam":1,"fecha":2,"sha256":"s","tam":1}}})", "duplicate field `tam`"},
+      {R"({"ficheros":{"a":{"tam":1,"fecha":2,"sha256":"s"]}})", "expected `,` or `}`"},
   };
   comprobar_rechazos(casos, [](std::string_view t) { return leer_cache(t); });
+}
+
+// Each entry below holds the same as the compact one, written another way.
+TEST(LeerCache, UnaEntradaEnCualquierFormaComoLaCompacta) {
+  const Cache esperada{{{"a", {1, 2, "s"}}}};
+  const std::vector<std::string> entradas = {
+      R"({"tam":1,"fecha":2,"sha256":"s"})",
+      R"( { "tam" : 1 , "fecha" : 2 , "sha256" : "s" } )",
+      R"({"sha256":"s","fecha":2,"tam":1})",
+      R"({"tam":1,"fecha":2,"sha256":"s"})",
+      R"({"tam":1,"fecha":2,"sha256":"s","otra":[1]})",
+      R"({"tam":1,"fecha":2,"otra":{},"sha256":"s"})",
+      R"([1,2,"s"])",
+  };
+  for (const auto& entrada : entradas) {
+    const auto leida = leer_cache(R"({"ficheros":{"a":)" + entrada + "}}");
+    ASSERT_TRUE(leida.ok()) << entrada << ": " << leida.error();
+    EXPECT_EQ(*leida, esperada) << entrada;
+  }
 }
 
 TEST(EscribirCache, LoEscritoSeLeeIgual) {

@@ -52,6 +52,18 @@ class Lector {
   /// Only white space may remain.
   bool terminar();
 
+  /// Takes `bytes` when the text goes on with exactly them here (no white
+  /// space skipped); otherwise takes nothing. Never fails.
+  bool tomar_si(std::string_view bytes) {
+    if (fallido() || texto_.substr(pos_, bytes.size()) != bytes) return false;
+    pos_ += bytes.size();
+    return true;
+  }
+  /// Where the reader stands, and a way back there to read the same text
+  /// again another way; only while nothing has failed.
+  [[nodiscard]] std::size_t posicion() const { return pos_; }
+  void volver(std::size_t posicion) { pos_ = posicion; }
+
   /// Records a failure (the first one only) and gives false.
   bool fallar(std::string_view mensaje);
   /// A wrong-type failure: "invalid type: <what was found>, expected <esperado>".

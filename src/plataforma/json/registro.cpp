@@ -71,18 +71,24 @@ bool leer_sin_signo(Lector& lector, u128& valor, u128 maximo, std::string_view t
   auto rechazo = [&](std::string_view que) {
     return lector.fallar(std::string(que) + " `" + std::string(crudo) + "`, expected " + std::string(tipo));
   };
-  if (std::any_of(crudo.begin(), crudo.end(), [](char c) { return c == '.' || c == 'e' || c == 'E'; })) {
-    return rechazo("invalid type: floating point");
+  // The usual case in one pass: nothing but digits, at most nineteen of
+  // them, which always fit in 64 bits.
+  bool corto_y_entero = crudo.size() <= 19;
+  std::uint64_t corto = 0;
+  for (const char c : crudo) {
+    const auto digito = static_cast<unsigned>(c - '0');
+    corto_y_entero = corto_y_entero && digito <= 9;
+    corto = corto * 10 + digito;
   }
-  if (crudo.front() == '-') return rechazo("invalid value: integer");
-  if (crudo.size() <= 19) {
-    // Nineteen digits always fit in 64 bits.
-    std::uint64_t corto = 0;
-    for (const char c : crudo) corto = corto * 10 + static_cast<unsigned>(c - '0');
+  if (corto_y_entero) {
     if (corto > maximo) return rechazo("invalid value: integer");
     valor = corto;
     return true;
   }
+  if (std::any_of(crudo.begin(), crudo.end(), [](char c) { return c == '.' || c == 'e' || c == 'E'; })) {
+    return rechazo("invalid type: floating point");
+  }
+  if (crudo.front() == '-') return rechazo("invalid value: integer");
   u128 acumulado = 0;
   for (const char c : crudo) {
     const auto digito = static_cast<unsigned>(c - '0');

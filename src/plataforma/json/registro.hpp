@@ -132,7 +132,9 @@ bool leer(Lector& lector, M& mapa) {
   while (lector.siguiente_clave(primero, clave)) {
     typename M::mapped_type valor{};
     if (!leer(lector, valor)) return false;
-    mapa.insert_or_assign(mapa.end(), clave, std::move(valor));
+    // The key is handed over rather than copied; a later duplicate replaces
+    // the value.
+    mapa[std::move(clave)] = std::move(valor);
   }
   lector.salir();
   return !lector.fallido();
