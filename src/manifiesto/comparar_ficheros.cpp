@@ -1,4 +1,5 @@
 #include "manifiesto/comparar_ficheros.hpp"
+#include "plataforma/comun/ascii.hpp"
 
 #include <limits>
 #include <string>
@@ -19,23 +20,6 @@ namespace {
 std::uint64_t sumar(std::uint64_t a, std::uint64_t b) {
   return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max()
                                                            : a + b;
-}
-
-char minuscula(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string en_minusculas(std::string_view texto) {
-  std::string resultado(texto);
-  for (char& c : resultado) c = minuscula(c);
-  return resultado;
-}
-
-bool iguales_sin_mayusculas(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  if (a == b) return true;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (minuscula(a[i]) != minuscula(b[i])) return false;
-  }
-  return true;
 }
 
 bool grupo_elegido(const std::string& grupo, bool hd) {
@@ -70,9 +54,9 @@ bool como_candidato(std::string_view ruta) {
   constexpr std::string_view kBin = "bin/";
   constexpr std::string_view kPaquete = ".otpkg";
   return ruta.size() >= kBin.size() + kPaquete.size() &&
-         iguales_sin_mayusculas(ruta.substr(0, kBin.size()), kBin) &&
+         plataforma::iguales_sin_mayusculas(ruta.substr(0, kBin.size()), kBin) &&
          ruta.find('/', kBin.size()) == std::string_view::npos &&
-         iguales_sin_mayusculas(ruta.substr(ruta.size() - kPaquete.size()), kPaquete);
+         plataforma::iguales_sin_mayusculas(ruta.substr(ruta.size() - kPaquete.size()), kPaquete);
 }
 
 /// The ".otpkg" entries of "bin" that the manifest does not list, in any group.
@@ -81,7 +65,7 @@ std::vector<std::string> sobrantes_de_bin(const std::filesystem::path& bin, cons
   // a candidate are put in, which gives every candidate the same answer.
   std::unordered_set<std::string> listados;
   for (const Archivo& archivo : manifiesto.archivos) {
-    if (como_candidato(archivo.ruta)) listados.insert(en_minusculas(archivo.ruta));
+    if (como_candidato(archivo.ruta)) listados.insert(plataforma::minusculas_ascii(archivo.ruta));
   }
 
   std::vector<std::string> sobrantes;
@@ -92,7 +76,7 @@ std::vector<std::string> sobrantes_de_bin(const std::filesystem::path& bin, cons
     if (error) break;
     const std::string nombre = nombre_texto(entrada->path().filename());
     const std::string candidato = "bin/" + nombre;
-    const std::string clave = en_minusculas(candidato);
+    const std::string clave = plataforma::minusculas_ascii(candidato);
     if (clave.ends_with(".otpkg") && !listados.contains(clave)) sobrantes.push_back(candidato);
   }
   return sobrantes;
@@ -124,7 +108,7 @@ plataforma::Resultado<Plan> comparar_ficheros(const std::filesystem::path& carpe
 
     auto digest = digest_actual(carpeta, metadatos, archivo, cache);
     if (!digest) return plataforma::fallo(digest.error());
-    if (*digest && iguales_sin_mayusculas(**digest, archivo.sha256)) continue;
+    if (*digest && plataforma::iguales_sin_mayusculas(**digest, archivo.sha256)) continue;
 
     plan.total = sumar(plan.total, archivo.tam);
     plan.pendientes.push_back(archivo);

@@ -11,6 +11,7 @@ std::string minusculas_ascii(std::string_view texto) {
 }
 
 bool iguales_sin_mayusculas(std::string_view a, std::string_view b) {
+  if (a == b) return true;  // the usual case, compared whole
   return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                     [](char x, char y) { return minuscula_ascii(x) == minuscula_ascii(y); });
 }
