@@ -1,5 +1,4 @@
 #include "manifiesto/comparar_ficheros.hpp"
-#include "plataforma/comun/ascii.hpp"
 
 #include <limits>
 #include <string>
@@ -11,6 +10,7 @@
 #include "manifiesto/ruta_segura.hpp"
 #include "manifiesto/sha256_fichero.hpp"
 #include "manifiesto/sistema_ficheros.hpp"
+#include "plataforma/comun/ascii.hpp"
 
 namespace varnok {
 
