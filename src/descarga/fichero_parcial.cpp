@@ -2,19 +2,13 @@
 
 #include <cerrno>
 
+#include "plataforma/comun/fichero_c.hpp"
+
 namespace varnok {
 
 namespace {
 
 std::error_code error_sistema() { return {errno != 0 ? errno : EIO, std::generic_category()}; }
-
-int al_final(std::FILE* fichero) {
-#ifdef _WIN32
-  return ::_fseeki64(fichero, 0, SEEK_END);
-#else
-  return ::fseeko(fichero, 0, SEEK_END);
-#endif
-}
 
 }  // namespace
 
@@ -26,13 +20,9 @@ std::error_code FicheroParcial::abrir(const std::filesystem::path& ruta, bool an
   errno = 0;
   // Appending opens the partial file that is there and never makes one: a
   // resumed body holds only the end of the file.
-#ifdef _WIN32
-  fichero_ = ::_wfopen(ruta.c_str(), anadir ? L"r+b" : L"wb");
-#else
-  fichero_ = std::fopen(ruta.c_str(), anadir ? "r+b" : "wb");
-#endif
+  fichero_ = plataforma::abrir_fichero_c(ruta, anadir ? "r+b" : "wb");
   if (fichero_ == nullptr) return error_sistema();
-  if (anadir && al_final(fichero_) != 0) {
+  if (anadir && plataforma::ir_al_final(fichero_) != 0) {
     const auto error = error_sistema();
     std::fclose(fichero_);
     fichero_ = nullptr;

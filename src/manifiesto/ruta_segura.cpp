@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "plataforma/comun/rutas.hpp"
+
 namespace varnok {
 
 namespace {
@@ -31,30 +33,7 @@ bool ruta_aceptable(std::string_view ruta) {
 std::optional<std::filesystem::path> ruta_segura(const std::filesystem::path& carpeta,
                                                  std::string_view ruta) {
   if (!ruta_aceptable(ruta)) return std::nullopt;
-#ifdef _WIN32
-  // The manifest's texts are UTF-8 and its separator "/": each piece becomes
-  // one component in the system's own form.
-  std::filesystem::path resultado = carpeta;
-  std::size_t inicio = 0;
-  while (true) {
-    const std::size_t fin = ruta.find('/', inicio);
-    const std::string_view pieza =
-        ruta.substr(inicio, fin == std::string_view::npos ? ruta.npos : fin - inicio);
-    resultado /= std::filesystem::path(
-        std::u8string_view(reinterpret_cast<const char8_t*>(pieza.data()), pieza.size()));
-    if (fin == std::string_view::npos) break;
-    inicio = fin + 1;
-  }
-  return resultado;
-#else
-  // Here the system's names are the manifest's bytes and its separator is
-  // "/", so appending the pieces one by one gives exactly the folder, one "/"
-  // unless the folder is empty or already ends with one, and `ruta` itself.
-  std::string texto = carpeta.native();
-  if (!texto.empty() && texto.back() != '/') texto += '/';
-  texto += ruta;
-  return std::filesystem::path(std::move(texto));
-#endif
+  return plataforma::unir_relativa(carpeta, ruta);
 }
 
 }  // namespace varnok

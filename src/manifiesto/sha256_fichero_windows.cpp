@@ -7,7 +7,7 @@
 
 #include "manifiesto/hex.hpp"
 #include "manifiesto/sha256_fichero.hpp"
-#include "plataforma/sistema/windows/texto_ancho.hpp"
+#include "plataforma/sistema/texto_ancho_windows.hpp"
 
 namespace varnok {
 

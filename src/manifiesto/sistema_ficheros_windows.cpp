@@ -5,7 +5,7 @@
 #include "manifiesto/fecha_nanos.hpp"
 #include "manifiesto/ruta_segura.hpp"
 #include "manifiesto/sistema_ficheros.hpp"
-#include "plataforma/sistema/windows/texto_ancho.hpp"
+#include "plataforma/sistema/texto_ancho_windows.hpp"
 
 namespace varnok {
 

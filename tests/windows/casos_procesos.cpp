@@ -13,8 +13,8 @@
 #include "descarga/nombres.hpp"
 #include "main/texto_ruta.hpp"
 #include "plataforma/sistema/sistema.hpp"
-#include "plataforma/sistema/windows/linea_ordenes.hpp"
-#include "plataforma/sistema/windows/texto_ancho.hpp"
+#include "plataforma/sistema/linea_ordenes_windows.hpp"
+#include "plataforma/sistema/texto_ancho_windows.hpp"
 
 namespace prueba {
 

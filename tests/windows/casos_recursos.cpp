@@ -8,8 +8,8 @@
 
 #include "apoyo.hpp"
 #include "casos.hpp"
-#include "plataforma/sistema/windows/icono.hpp"
-#include "plataforma/sistema/windows/texto_ancho.hpp"
+#include "plataforma/sistema/icono_windows.hpp"
+#include "plataforma/sistema/texto_ancho_windows.hpp"
 
 namespace prueba {
 

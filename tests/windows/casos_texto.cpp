@@ -6,7 +6,7 @@
 #include "casos.hpp"
 #include "manifiesto/sistema_ficheros.hpp"
 #include "plataforma/sistema/sistema.hpp"
-#include "plataforma/sistema/windows/texto_ancho.hpp"
+#include "plataforma/sistema/texto_ancho_windows.hpp"
 
 namespace prueba {
 

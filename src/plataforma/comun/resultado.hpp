@@ -18,8 +18,10 @@ inline Error fallo(std::string texto) { return Error{std::move(texto)}; }
 template <class T>
 class [[nodiscard]] Resultado {
  public:
-  Resultado(T valor) : dato_(std::in_place_index<0>, std::move(valor)) {}  // NOLINT(google-explicit-constructor)
-  Resultado(Error error) : dato_(std::in_place_index<1>, std::move(error)) {}  // NOLINT(google-explicit-constructor)
+  Resultado(T valor)
+      : dato_(std::in_place_index<0>, std::move(valor)) {}  // NOLINT(google-explicit-constructor)
+  Resultado(Error error)
+      : dato_(std::in_place_index<1>, std::move(error)) {}  // NOLINT(google-explicit-constructor)
 
   [[nodiscard]] bool ok() const { return dato_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -45,7 +47,8 @@ template <>
 class [[nodiscard]] Resultado<void> {
  public:
   Resultado() = default;
-  Resultado(Error error) : error_(std::move(error.texto)), fallido_(true) {}  // NOLINT(google-explicit-constructor)
+  Resultado(Error error)
+      : error_(std::move(error.texto)), fallido_(true) {}  // NOLINT(google-explicit-constructor)
 
   [[nodiscard]] bool ok() const { return !fallido_; }
   explicit operator bool() const { return ok(); }

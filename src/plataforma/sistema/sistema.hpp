@@ -1,6 +1,6 @@
 #pragma once
 // System services the launcher needs, one implementation per platform
-// (sistema/posix, sistema/windows) behind these functions.
+// (sistema_posix.cpp, sistema_windows.cpp) behind these functions.
 
 #include <cstdint>
 #include <filesystem>

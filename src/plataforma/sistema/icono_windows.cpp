@@ -1,4 +1,4 @@
-#include "plataforma/sistema/windows/icono.hpp"
+#include "plataforma/sistema/icono_windows.hpp"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "plataforma/sistema/windows/texto_ancho.hpp"
+#include "plataforma/sistema/texto_ancho_windows.hpp"
 
 #include <windows.h>
 

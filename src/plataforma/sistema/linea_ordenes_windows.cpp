@@ -1,6 +1,6 @@
-#include "plataforma/sistema/windows/linea_ordenes.hpp"
+#include "plataforma/sistema/linea_ordenes_windows.hpp"
 
-#include "plataforma/sistema/windows/texto_ancho.hpp"
+#include "plataforma/sistema/texto_ancho_windows.hpp"
 
 namespace plataforma {
 
