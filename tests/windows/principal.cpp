@@ -14,5 +14,6 @@ int main(int argc, char** argv) {
   prueba::casos_recursos(arnes);
   prueba::casos_arranque(arnes);
   prueba::casos_motor(arnes);
+  prueba::casos_autoactualizacion(arnes);
   return arnes.cerrar();
 }
