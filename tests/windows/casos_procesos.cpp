@@ -176,6 +176,7 @@ std::optional<int> modo_hijo(const std::vector<std::string>& argumentos) {
   if (modo == "--eco" && argumentos.size() >= 3) return hijo_eco(argumentos);
   if (modo == "--relevo") return hijo_relevo(argumentos);
   if (modo == "--autoactualizar" && argumentos.size() >= 5) return hijo_autoactualizar(argumentos);
+  if (modo == "--https-sistema" && argumentos.size() == 4) return hijo_https_sistema(argumentos);
   if (modo == "--fatal" && argumentos.size() == 4) plataforma::terminar_fatal(argumentos[2], argumentos[3]);
   if (modo == "--nada") return 0;
   // Stays running until the named file appears (at most a minute).

@@ -15,5 +15,6 @@ int main(int argc, char** argv) {
   prueba::casos_arranque(arnes);
   prueba::casos_motor(arnes);
   prueba::casos_autoactualizacion(arnes);
+  prueba::casos_red(arnes);
   return arnes.cerrar();
 }
