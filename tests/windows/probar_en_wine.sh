@@ -11,7 +11,7 @@ for orden in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres wine winese
 done
 if ((${#faltan[@]} > 0)); then
   echo "cannot run the Windows tests: missing ${faltan[*]}" >&2
-  echo "install them with tools/instalar.sh (Debian: g++-mingw-w64-x86-64, wine, wine64, imagemagick)" >&2
+  echo "install them with tools/instalar.sh (Debian: g++-mingw-w64-x86-64, wine, wine64, imagemagick, openssl)" >&2
   exit 1
 fi
 
