@@ -4,6 +4,9 @@
 #include <iterator>
 #include <string>
 
+#include "descarga/nombres.hpp"
+#include "plataforma/sistema/sistema.hpp"
+
 namespace prueba {
 
 namespace fs = std::filesystem;
@@ -73,6 +76,35 @@ bool esperar_fichero(const fs::path& ruta, int segundos) {
     ::Sleep(50);
   }
   return false;
+}
+
+namespace {
+
+std::string informe(const std::string& carpeta, const std::vector<std::string>& argumentos) {
+  std::string texto = std::to_string(carpeta.size()) + ":" + carpeta + "\n";
+  for (const auto& a : argumentos) texto += std::to_string(a.size()) + ":" + a + "\n";
+  return texto;
+}
+
+}  // namespace
+
+std::string utf8(const fs::path& ruta) {
+  const std::u8string texto = ruta.u8string();
+  return std::string(texto.begin(), texto.end());
+}
+
+std::string informe_igual(const std::string& carpeta, const std::vector<std::string>& argumentos) {
+  return informe(carpeta, argumentos) + "=";
+}
+
+void escribir_informe(const fs::path& destino, const std::vector<std::string>& argumentos) {
+  const std::vector<std::string> resto(argumentos.begin() + 1, argumentos.end());
+  // The list read back later, for a restart, is the one read at the start.
+  const auto propios = plataforma::argumentos_propios();
+  const bool iguales = propios.ok() && *propios == argumentos;
+  escribir(varnok::con_sufijo(destino, ".tmp"),
+           informe(utf8(fs::current_path()), resto) + (iguales ? "=" : "!="));
+  fs::rename(varnok::con_sufijo(destino, ".tmp"), destino);
 }
 
 fs::path este_programa() {

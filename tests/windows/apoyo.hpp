@@ -48,6 +48,19 @@ std::optional<Terminado> ejecutar_y_esperar(const std::filesystem::path& program
 /// Waits, a bounded number of short pauses, for `ruta` to appear.
 bool esperar_fichero(const std::filesystem::path& ruta, int segundos = 60);
 
+/// A path's text in UTF-8.
+std::string utf8(const std::filesystem::path& ruta);
+
+/// What a started child reports of itself: its working folder `carpeta`,
+/// then each of `argumentos` (those after its own path), each line the
+/// text's length, ":" and the text; then "=" when the arguments that the
+/// child read back from the system were the same.
+std::string informe_igual(const std::string& carpeta, const std::vector<std::string>& argumentos);
+
+/// Writes this process's report (`argumentos`: its own, path first) to
+/// `destino`, whole under another name first and then renamed into place.
+void escribir_informe(const std::filesystem::path& destino, const std::vector<std::string>& argumentos);
+
 /// The path of this test program.
 std::filesystem::path este_programa();
 

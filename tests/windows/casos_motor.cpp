@@ -4,20 +4,15 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "apoyo.hpp"
 #include "casos.hpp"
 #include "descarga/limpieza.hpp"
-#include "main/despachador.hpp"
-#include "main/estado.hpp"
 #include "manifiesto/cache.hpp"
 #include "manifiesto/sha256_fichero.hpp"
-#include "plataforma/http/cliente_http.hpp"
-#include "soporte/shell_memoria.hpp"
+#include "motor.hpp"
 
 namespace prueba {
 
@@ -28,11 +23,6 @@ namespace {
 
 constexpr const char* kEnUso = " esta en uso: cierra el juego y vuelve a intentarlo";
 
-std::string entorno(const char* nombre) {
-  const char* valor = std::getenv(nombre);  // NOLINT(concurrency-mt-unsafe): one thread here
-  return valor != nullptr ? valor : "";
-}
-
 std::string contenido(std::size_t tam, unsigned semilla) {
   std::string texto(tam, '\0');
   unsigned x = semilla * 2654435761U + 1;
@@ -42,93 +32,6 @@ std::string contenido(std::size_t tam, unsigned semilla) {
   }
   return texto;
 }
-
-/// A manifest path (UTF-8) as a path; a plain string would be read in the
-/// ANSI code page.
-fs::path ruta_u8(const std::string& texto) { return fs::path(std::u8string(texto.begin(), texto.end())); }
-
-struct Fichero {
-  std::string ruta;
-  std::string contenido;
-};
-
-/// The nginx the script started: its address, the folder it serves and its
-/// access log (one JSON object per request).
-struct Servidor {
-  std::string url;
-  fs::path web;
-  fs::path registro;
-
-  /// Publishes `ficheros` and a manifest listing them, under `carpeta`.
-  void publicar(const std::string& carpeta, const std::vector<Fichero>& ficheros) const {
-    json archivos = json::array();
-    for (const auto& f : ficheros) {
-      const fs::path ruta = web / carpeta / ruta_u8(f.ruta);
-      fs::create_directories(ruta.parent_path());
-      escribir(ruta, f.contenido);
-      const auto digest = varnok::sha256_fichero(ruta);
-      archivos.push_back({{"ruta", f.ruta},
-                          {"tam", f.contenido.size()},
-                          {"sha256", digest.ok() ? digest.valor() : ""},
-                          {"grupo", "base"}});
-    }
-    const json manifiesto = {
-        {"formato", 1}, {"version", 7}, {"exe", "bin/juego.exe"}, {"archivos", archivos}};
-    escribir(web / carpeta / "launcher-manifiesto.json", manifiesto.dump());
-  }
-
-  /// The range headers of the logged requests for `uri`.
-  std::vector<std::string> rangos(const std::string& uri) const {
-    std::vector<std::string> vistos;
-    const std::string texto = leer(registro).value_or("");
-    std::size_t inicio = 0;
-    while (inicio < texto.size()) {
-      const auto fin = texto.find('\n', inicio);
-      const auto linea = json::parse(texto.substr(inicio, fin - inicio), nullptr, false);
-      if (linea.is_object() && linea.value("uri", "") == uri) vistos.push_back(linea.value("rango", ""));
-      if (fin == std::string::npos) break;
-      inicio = fin + 1;
-    }
-    return vistos;
-  }
-};
-
-/// One game folder with its state, the real HTTP client and the in-memory shell.
-class Juego {
- public:
-  Juego(const Servidor& servidor, const std::string& carpeta)
-      : estado_(std::make_unique<varnok::Estado>(servidor.url + carpeta + "/", juego_.ruta(), cliente())) {}
-
-  static std::shared_ptr<const plataforma::ClienteHttp> cliente() {
-    auto creado = plataforma::ClienteHttp::crear(
-        plataforma::ConfigHttp{"VarnokLauncher/1.1.2", std::chrono::seconds(10)});
-    return creado.ok() ? std::move(creado).valor() : nullptr;
-  }
-
-  pruebas::Contestacion contestar(const std::string& nombre, json argumentos = json::object()) {
-    auto llamada = shell_.llamada(nombre, std::move(argumentos));
-    const std::size_t numero = shell_.ultima();
-    varnok::despachar_comandos(shell_, estado_.get(), llamada);
-    return shell_.esperar(numero, std::chrono::seconds(60))
-        .value_or(pruebas::Contestacion{false, {}, "sin respuesta"});
-  }
-
-  /// A check without verification, then the update; the update's answer.
-  pruebas::Contestacion comprobar_y_actualizar(Arnes& arnes) {
-    const auto comprobado = contestar("comprobar", {{"verificar", false}});
-    arnes.comprobar(comprobado.ok, "comprobar: " + comprobado.error);
-    return contestar("actualizar");
-  }
-
-  [[nodiscard]] const fs::path& carpeta() const { return juego_.ruta(); }
-  varnok::Estado& estado() { return *estado_; }
-
- private:
-  CarpetaTemporal juego_;
-  std::unique_ptr<varnok::Estado> estado_;
-  // Stopped before the state and the folder go: no task outlives them.
-  pruebas::ShellMemoria shell_;
-};
 
 void digest_cng(Arnes& arnes) {
   CarpetaTemporal carpeta;
@@ -287,16 +190,12 @@ void config_y_ping(Arnes& arnes, const Servidor& servidor) {
 
 void casos_motor(Arnes& arnes) {
   digest_cng(arnes);
-  const Servidor servidor{entorno("VARNOK_PRUEBA_URL"), fs::path(entorno("VARNOK_PRUEBA_WEB")),
-                          fs::path(entorno("VARNOK_PRUEBA_REGISTRO"))};
-  if (!arnes.comprobar(!servidor.url.empty() && fs::is_directory(servidor.web),
-                       "the script names nginx's address and folder")) {
-    return;
-  }
-  instalacion_y_reanudacion(arnes, servidor);
-  destino_abierto_sin_compartir_borrado(arnes, servidor);
-  destino_en_ejecucion(arnes, servidor);
-  config_y_ping(arnes, servidor);
+  const auto servidor = Servidor::del_entorno();
+  if (!arnes.comprobar(servidor.has_value(), "the script names nginx's address and folder")) return;
+  instalacion_y_reanudacion(arnes, *servidor);
+  destino_abierto_sin_compartir_borrado(arnes, *servidor);
+  destino_en_ejecucion(arnes, *servidor);
+  config_y_ping(arnes, *servidor);
 }
 
 }  // namespace prueba

@@ -42,30 +42,6 @@ const std::vector<std::string>& argumentos_dificiles() {
   return lista;
 }
 
-/// The child's report: its working folder, then each argument after its own
-/// path, each line the text's length, ":" and the text; then "=" when the
-/// arguments read back by argumentos_propios are the same, else "!=".
-std::string informe(const std::string& carpeta, const std::vector<std::string>& argumentos) {
-  std::string texto = std::to_string(carpeta.size()) + ":" + carpeta + "\n";
-  for (const auto& a : argumentos) texto += std::to_string(a.size()) + ":" + a + "\n";
-  return texto;
-}
-
-/// The report, as the child writes it when its own arguments read back the same.
-std::string informe_igual(const std::string& carpeta, const std::vector<std::string>& argumentos) {
-  return informe(carpeta, argumentos) + "=";
-}
-
-std::string carpeta_actual() {
-  const std::u8string texto = fs::current_path().u8string();
-  return std::string(texto.begin(), texto.end());
-}
-
-std::string utf8(const fs::path& ruta) {
-  const std::u8string texto = ruta.u8string();
-  return std::string(texto.begin(), texto.end());
-}
-
 void linea_de_ordenes(Arnes& arnes) {
   const fs::path programa = L"C:\\Program Files\\Varnok\\Varnok Launcher.exe";
   const std::vector<std::vector<std::string>> listas = {{}, {""}, argumentos_dificiles()};
@@ -154,13 +130,7 @@ void relevo(Arnes& arnes) {
 
 int hijo_eco(const std::vector<std::string>& argumentos) {
   // argumentos: own path, "--eco", file name, then anything.
-  const fs::path destino = varnok::ruta_de_texto(argumentos.at(2));
-  const std::vector<std::string> resto(argumentos.begin() + 1, argumentos.end());
-  // The list read back later, for a restart, is the one read at the start.
-  const auto propios = plataforma::argumentos_propios();
-  const bool iguales = propios.ok() && *propios == argumentos;
-  escribir(varnok::con_sufijo(destino, ".tmp"), informe(carpeta_actual(), resto) + (iguales ? "=" : "!="));
-  fs::rename(varnok::con_sufijo(destino, ".tmp"), destino);
+  escribir_informe(varnok::ruta_de_texto(argumentos.at(2)), argumentos);
   return 0;
 }
 
@@ -205,6 +175,8 @@ std::optional<int> modo_hijo(const std::vector<std::string>& argumentos) {
   const std::string& modo = argumentos[1];
   if (modo == "--eco" && argumentos.size() >= 3) return hijo_eco(argumentos);
   if (modo == "--relevo") return hijo_relevo(argumentos);
+  if (modo == "--autoactualizar" && argumentos.size() >= 5) return hijo_autoactualizar(argumentos);
+  if (modo == "--https-sistema" && argumentos.size() == 4) return hijo_https_sistema(argumentos);
   if (modo == "--fatal" && argumentos.size() == 4) plataforma::terminar_fatal(argumentos[2], argumentos[3]);
   if (modo == "--nada") return 0;
   // Stays running until the named file appears (at most a minute).

@@ -14,5 +14,7 @@ int main(int argc, char** argv) {
   prueba::casos_recursos(arnes);
   prueba::casos_arranque(arnes);
   prueba::casos_motor(arnes);
+  prueba::casos_autoactualizacion(arnes);
+  prueba::casos_red(arnes);
   return arnes.cerrar();
 }

@@ -6,12 +6,12 @@ raiz="$1"
 salida="$2"
 
 faltan=()
-for orden in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres wine wineserver identify convert nginx python3; do
+for orden in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres wine wineserver identify convert nginx openssl python3; do
   command -v "$orden" >/dev/null || faltan+=("$orden")
 done
 if ((${#faltan[@]} > 0)); then
   echo "cannot run the Windows tests: missing ${faltan[*]}" >&2
-  echo "install them with tools/instalar.sh (Debian: g++-mingw-w64-x86-64, wine, wine64, imagemagick)" >&2
+  echo "install them with tools/instalar.sh (Debian: g++-mingw-w64-x86-64, wine, wine64, imagemagick, openssl)" >&2
   exit 1
 fi
 
@@ -54,10 +54,20 @@ wineserver -w
 # The update server of the engine's cases: nginx on 127.0.0.1, serving a
 # folder that the program fills itself (through Wine's drive Z:), with one
 # JSON line per request in its access log. The program cannot start a Linux
-# nginx from inside Wine, so it is started here and named to it.
+# nginx from inside Wine, so it is started here and named to it. The same
+# nginx serves that folder over https with a throwaway self-signed
+# certificate, and acts as a forward proxy onto the plain server, logging
+# the request lines it is sent.
 servidor="$prefijo/nginx"
 mkdir -p "$servidor/web"
-puerto="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+puerto_libre() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+puerto="$(puerto_libre)"
+puerto_tls="$(puerto_libre)"
+puerto_proxy="$(puerto_libre)"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 \
+  -keyout "$servidor/tls.key" -out "$servidor/tls.pem" 2>/dev/null
 cat >"$servidor/nginx.conf" <<FIN
 daemon off;
 master_process off;
@@ -74,11 +84,23 @@ http {
   uwsgi_temp_path $servidor/uwsgi;
   scgi_temp_path $servidor/scgi;
   log_format registro escape=json '{"uri":"\$request_uri","estado":"\$status","rango":"\$http_range"}';
+  log_format registro_proxy escape=json '{"peticion":"\$request"}';
   access_log $servidor/access.log registro;
   keepalive_timeout 300s;
   server {
     listen 127.0.0.1:$puerto;
     root $servidor/web;
+  }
+  server {
+    listen 127.0.0.1:$puerto_tls ssl;
+    ssl_certificate $servidor/tls.pem;
+    ssl_certificate_key $servidor/tls.key;
+    root $servidor/web;
+  }
+  server {
+    listen 127.0.0.1:$puerto_proxy;
+    access_log $servidor/proxy.log registro_proxy;
+    location / { proxy_pass http://127.0.0.1:$puerto; }
   }
 }
 FIN
@@ -88,9 +110,16 @@ for _ in $(seq 100); do
   python3 -c "import socket; socket.create_connection(('127.0.0.1', $puerto), 0.2)" 2>/dev/null && break
   sleep 0.1
 done
-export VARNOK_PRUEBA_URL="http://127.0.0.1:$puerto/"
-VARNOK_PRUEBA_WEB="$(wine winepath -w "$servidor/web" 2>/dev/null | tr -d '\r')"
-VARNOK_PRUEBA_REGISTRO="$(wine winepath -w "$servidor/access.log" 2>/dev/null | tr -d '\r')"
-export VARNOK_PRUEBA_WEB VARNOK_PRUEBA_REGISTRO
+export VARNOK_PRUEBA_URL="http://127.0.0.1:$puerto/" VARNOK_PRUEBA_URL_TLS="https://127.0.0.1:$puerto_tls/" \
+  VARNOK_PRUEBA_PROXY="http://127.0.0.1:$puerto_proxy"
+ruta_windows() { wine winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+VARNOK_PRUEBA_WEB="$(ruta_windows "$servidor/web")"
+VARNOK_PRUEBA_REGISTRO="$(ruta_windows "$servidor/access.log")"
+VARNOK_PRUEBA_REGISTRO_PROXY="$(ruta_windows "$servidor/proxy.log")"
+VARNOK_PRUEBA_CERTIFICADO="$(ruta_windows "$servidor/tls.pem")"
+export VARNOK_PRUEBA_WEB VARNOK_PRUEBA_REGISTRO VARNOK_PRUEBA_REGISTRO_PROXY VARNOK_PRUEBA_CERTIFICADO
+# The machine's own proxy settings must not steer the loopback requests;
+# the proxy cases set their own.
+unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
 
 wine "$salida/prueba_windows.exe"
