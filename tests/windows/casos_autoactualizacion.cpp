@@ -15,7 +15,7 @@
 #include "manifiesto/sha256_fichero.hpp"
 #include "motor.hpp"
 #include "plataforma/sistema/sistema.hpp"
-#include "plataforma/sistema/windows/linea_ordenes.hpp"
+#include "plataforma/sistema/linea_ordenes_windows.hpp"
 
 namespace prueba {
 

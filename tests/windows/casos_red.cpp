@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "casos.hpp"
-#include "plataforma/sistema/windows/linea_ordenes.hpp"
+#include "plataforma/sistema/linea_ordenes_windows.hpp"
 
 namespace prueba {
 
