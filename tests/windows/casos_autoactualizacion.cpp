@@ -14,8 +14,8 @@
 #include "main/texto_ruta.hpp"
 #include "manifiesto/sha256_fichero.hpp"
 #include "motor.hpp"
-#include "plataforma/sistema/sistema.hpp"
 #include "plataforma/sistema/linea_ordenes_windows.hpp"
+#include "plataforma/sistema/sistema.hpp"
 
 namespace prueba {
 

@@ -12,8 +12,8 @@
 #include "descarga/limpieza.hpp"
 #include "descarga/nombres.hpp"
 #include "main/texto_ruta.hpp"
-#include "plataforma/sistema/sistema.hpp"
 #include "plataforma/sistema/linea_ordenes_windows.hpp"
+#include "plataforma/sistema/sistema.hpp"
 #include "plataforma/sistema/texto_ancho_windows.hpp"
 
 namespace prueba {
