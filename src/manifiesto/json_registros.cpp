@@ -228,9 +228,18 @@ void anadir_entrada_cache(std::string& texto, const std::string& ruta, const Ent
 }
 
 std::string escribir_cache(const Cache& cache) {
-  std::string texto = R"({"ficheros":{)";
-  // Room for entries with short names, so that the text is seldom moved.
-  texto.reserve(texto.size() + cache.ficheros.size() * 160 + 2);
+  std::string texto;
+  escribir_cache(cache, texto);
+  return texto;
+}
+
+void escribir_cache(const Cache& cache, std::string& texto) {
+  // Memory the text already holds (that of the text the cache was read
+  // from, already touched) is written over as it is; without it, room for
+  // entries with short names, so that the text is seldom moved.
+  const std::size_t entradas = cache.ficheros.size();
+  if (texto.capacity() < entradas * 100) texto.reserve(entradas * 160 + 16);
+  texto = R"({"ficheros":{)";
   bool primero = true;
   for (const auto& [ruta, entrada] : cache.ficheros) {
     if (!primero) texto += ',';
@@ -238,7 +247,6 @@ std::string escribir_cache(const Cache& cache) {
     anadir_entrada_cache(texto, ruta, entrada);
   }
   texto += "}}";
-  return texto;
 }
 
 }  // namespace varnok

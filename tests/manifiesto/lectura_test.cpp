@@ -308,6 +308,19 @@ TEST(EscribirCache, LoEscritoSeLeeIgual) {
   EXPECT_EQ(escribir_cache(Cache{}), R"({"ficheros":{}})");
 }
 
+// Written into a text that already holds another (longer or shorter), the
+// result is the same text alone.
+TEST(EscribirCache, EnUnTextoUsadoDaLoMismo) {
+  Cache cache;
+  cache.ficheros["bin/a"] = {1, 2, kSha};
+  cache.ficheros["datos/b"] = {3, 4, "s"};
+  const std::string solo = escribir_cache(cache);
+  for (std::string texto : {std::string(4 * solo.size(), 'x'), std::string("{}"), std::string()}) {
+    escribir_cache(cache, texto);
+    EXPECT_EQ(texto, solo);
+  }
+}
+
 TEST(AJson, ArchivoConSusCincoClavesEnOrden) {
   EXPECT_EQ(
       a_json(Archivo{"bin/ñ \"x\".otpkg", 18446744073709551615U, "AB", "hd", true}).dump(),
