@@ -90,7 +90,11 @@ plataforma::Resultado<Plan> comparar_ficheros(const std::filesystem::path& carpe
   std::error_code ignorado;
   std::filesystem::create_directories(bin, ignorado);
 
-  Cache cache = verificar ? Cache{} : cargar_cache(carpeta);
+  // The text the cache is read from is kept, and the new text written into
+  // its memory at the end: for a game's cache that memory is already in
+  // place, not taken and touched again.
+  std::string texto_cache;
+  Cache cache = verificar ? Cache{} : cargar_cache(carpeta, texto_cache);
 
   Plan plan;
   plan.version_remota = manifiesto.version;
@@ -115,7 +119,7 @@ plataforma::Resultado<Plan> comparar_ficheros(const std::filesystem::path& carpe
   }
 
   plan.sobrantes = sobrantes_de_bin(bin, manifiesto);
-  guardar_cache(carpeta, cache);
+  guardar_cache(carpeta, cache, texto_cache);
   return plan;
 }
 

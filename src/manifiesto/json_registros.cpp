@@ -20,6 +20,21 @@ const pj::Registro<Plataforma>& registro_json(const Plataforma*);
 const pj::Registro<InfoLauncher>& registro_json(const InfoLauncher*);
 const pj::Registro<EntradaCache>& registro_json(const EntradaCache*);
 
+namespace {
+
+/// A value that was not in the form read straight, read again from its
+/// start by the record rules; a failure inside one of its values is already
+/// the one those rules give at the same place.
+template <class T>
+bool leer_por_registro(pj::Lector& lector, std::size_t inicio, T& valor) {
+  if (lector.fallido()) return false;
+  lector.volver(inicio);
+  valor = T{};
+  return pj::leer<T>(lector, valor);
+}
+
+}  // namespace
+
 // A cache entry in the compact form this program writes it, read straight;
 // any other form (white space, another key order, escapes in a key, the
 // array form, a key given twice) is read again from its start by the record
@@ -32,10 +47,34 @@ bool leer(pj::Lector& lector, EntradaCache& entrada) {
       pj::leer(lector, entrada.sha256) && lector.tomar_si("}")) {
     return true;
   }
-  if (lector.fallido()) return false;
-  lector.volver(inicio);
-  entrada = EntradaCache{};
-  return pj::leer<EntradaCache>(lector, entrada);
+  return leer_por_registro(lector, inicio, entrada);
+}
+
+// A manifest's file in its usual form, the keys in the order ruta, tam,
+// sha256, then grupo and extraer when given, with or without white space,
+// read straight; any other form (another key order, another key, escapes in
+// a key, the array form, a key given twice) is read again from its start by
+// the record rules, so the result and every message are theirs. Found by the
+// list reader through argument-dependent lookup.
+bool leer(pj::Lector& lector, Archivo& archivo) {
+  const std::size_t inicio = lector.posicion();
+  const auto clave = [&](std::string_view antes, std::string_view nombre) {
+    return lector.tomar_tras_blancos(antes) && lector.tomar_tras_blancos(nombre) &&
+           lector.tomar_tras_blancos(":");
+  };
+  // A later key that is not there takes nothing, so the next one is tried.
+  const auto clave_si = [&](std::string_view nombre) {
+    const std::size_t antes = lector.posicion();
+    if (clave(",", nombre)) return true;
+    lector.volver(antes);
+    return false;
+  };
+  bool leido = clave("{", R"("ruta")") && pj::leer(lector, archivo.ruta) && clave(",", R"("tam")") &&
+               pj::leer(lector, archivo.tam) && clave(",", R"("sha256")") && pj::leer(lector, archivo.sha256);
+  if (leido && clave_si(R"("grupo")")) leido = pj::leer(lector, archivo.grupo);
+  if (leido && clave_si(R"("extraer")")) leido = pj::leer(lector, archivo.extraer);
+  if (leido && lector.tomar_tras_blancos("}")) return true;
+  return leer_por_registro(lector, inicio, archivo);
 }
 
 namespace {
@@ -189,9 +228,18 @@ void anadir_entrada_cache(std::string& texto, const std::string& ruta, const Ent
 }
 
 std::string escribir_cache(const Cache& cache) {
-  std::string texto = R"({"ficheros":{)";
-  // Room for entries with short names, so that the text is seldom moved.
-  texto.reserve(texto.size() + cache.ficheros.size() * 160 + 2);
+  std::string texto;
+  escribir_cache(cache, texto);
+  return texto;
+}
+
+void escribir_cache(const Cache& cache, std::string& texto) {
+  // Memory the text already holds (that of the text the cache was read
+  // from, already touched) is written over as it is; without it, room for
+  // entries with short names, so that the text is seldom moved.
+  const std::size_t entradas = cache.ficheros.size();
+  if (texto.capacity() < entradas * 100) texto.reserve(entradas * 160 + 16);
+  texto = R"({"ficheros":{)";
   bool primero = true;
   for (const auto& [ruta, entrada] : cache.ficheros) {
     if (!primero) texto += ',';
@@ -199,7 +247,6 @@ std::string escribir_cache(const Cache& cache) {
     anadir_entrada_cache(texto, ruta, entrada);
   }
   texto += "}}";
-  return texto;
 }
 
 }  // namespace varnok

@@ -22,6 +22,8 @@ plataforma::Resultado<Cache> leer_cache(std::string_view texto);
 nlohmann::ordered_json a_json(const Archivo& archivo);
 nlohmann::ordered_json a_json(const Plan& plan);
 std::string escribir_cache(const Cache& cache);
+/// The same into `texto`, replacing its content and reusing its memory.
+void escribir_cache(const Cache& cache, std::string& texto);
 
 /// One member of the cache's `ficheros` object, compact, as `escribir_cache`
 /// writes it: the `ruta` as a JSON string, a colon and the entry's object.

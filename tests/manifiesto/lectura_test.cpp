@@ -173,6 +173,66 @@ TEST(LeerManifiesto, CasosRechazados) {
   comprobar_rechazos(casos, [](std::string_view t) { return leer_manifiesto(t); });
 }
 
+// Each file below holds the same as the one in the usual form, written
+// another way or with its defaults left out.
+TEST(LeerManifiesto, UnArchivoEnCualquierFormaComoElUsual) {
+  const Archivo completo{"d/a.dat", 7, "s", "hd", true};
+  const Archivo por_defecto{"d/a.dat", 7, "s", "base", false};
+  const Archivo solo_extraer{"d/a.dat", 7, "s", "base", true};
+  const std::vector<std::pair<std::string, Archivo>> casos = {
+      {R"({"ruta":"d/a.dat","tam":7,"sha256":"s","grupo":"hd","extraer":true})", completo},
+      {"\n {\t\"ruta\" : \"d/a.dat\" ,\r\n \"tam\" : 7 , \"sha256\" : \"s\" , \"grupo\" : \"hd\" , "
+       "\"extraer\" : true } ",
+       completo},
+      {R"({"ruta":"d/a.dat","tam":7,"sha256":"s"})", por_defecto},
+      {R"({"ruta":"d/a.dat","tam":7,"sha256":"s","grupo":"base"})", por_defecto},
+      {R"({"ruta":"d/a.dat","tam":7,"sha256":"s","extraer":true})", solo_extraer},
+      {R"({"ruta":"d/a.dat","tam":7,"sha256":"s","extraer":true,"grupo":"hd"})", completo},
+      {R"({"grupo":"hd","ruta":"d/a.dat","tam":7,"sha256":"s","extraer":true})", completo},
+      {R"({"ruta":"d/a.dat","sha256":"s","tam":7,"grupo":"hd","extraer":true})", completo},
+      {R"({"ruta":"d/a.dat","tam":7,"otra":[1,{"ruta":2}],"sha256":"s","grupo":"hd","extraer":true})",
+       completo},
+      {R"({"ruta":"d/a.dat","tam":7,"sha256":"s","grupo":"hd","extraer":true,"otra":null})", completo},
+      {R"({"\u0072uta":"d/a.dat","tam":7,"sha256":"s","grupo":"hd","extraer":true})", completo},
+      {R"({"ruta":"d\/a.dat","tam":7,"sha256":"s","gru\u0070o":"hd","extraer":true})", completo},
+      {R"(["d/a.dat",7,"s","hd",true])", completo},
+      {R"(["d/a.dat",7,"s"])", por_defecto},
+  };
+  for (const auto& [texto, esperado] : casos) {
+    const auto leido = leer_manifiesto(archivos(texto + "," + texto));
+    ASSERT_TRUE(leido.ok()) << texto << ": " << leido.error();
+    EXPECT_EQ(leido->archivos, (std::vector<Archivo>{esperado, esperado})) << texto;
+  }
+}
+
+// A fault inside a file in the usual form is told as the record rules tell
+// it, at the same place.
+TEST(LeerManifiesto, FallosDeUnArchivoEnLaFormaUsual) {
+  const std::vector<std::pair<std::string, std::string>> casos = {
+      {R"({"ruta":5,"tam":1,"sha256":"s"})",
+       "invalid type: number `5`, expected a string at line 1 column 66"},
+      {R"({"ruta":"a","tam":-1,"sha256":"s"})",
+       "invalid value: integer `-1`, expected u64 at line 1 column 78"},
+      {"{\"ruta\":\"a\",\"tam\":1,\"sha256\":\"\xFF\"}", "invalid unicode code point at line 1 column 88"},
+      {R"({"ruta":"a","tam":1,"sha256":"s","grupo":null})",
+       "invalid type: null, expected a string at line 1 column 99"},
+      {R"({"ruta":"a","tam":1,"sha256":"s","grupo":"hd","extraer":0})",
+       "invalid type: number `0`, expected a boolean at line 1 column 114"},
+      {R"({"ruta":"a","tam":1,"sha256":"s","grupo":"x","grupo":"y"})",
+       "duplicate field `grupo` at line 1 column 111"},
+      {R"({"ruta":"a","tam":1,"sha256":"s","ruta":"a"})", "duplicate field `ruta` at line 1 column 98"},
+      {R"({"ruta":"a","tam":1,"sha256":"s",})", "key must be a string at line 1 column 91"},
+      {R"({"ruta":"a" "tam":1,"sha256":"s"})", "expected `,` or `}` at line 1 column 70"},
+      {R"({"ruta":"a","tam":1})", "missing field `sha256` at line 1 column 78"},
+      {R"({"ruta":"a","tam":1,"sha256":"s")", "expected `,` or `}` at line 1 column 90"},
+  };
+  for (const auto& [texto, mensaje] : casos) {
+    const auto leido = leer_manifiesto(archivos(texto));
+    ASSERT_FALSE(leido.ok()) << texto;
+    EXPECT_EQ(leido.error(), mensaje) << texto;
+  }
+}
+
 TEST(LeerManifiesto, LimitesDeLosNumeros) {
   struct Caso {
     std::string texto;
@@ -246,6 +306,19 @@ TEST(EscribirCache, LoEscritoSeLeeIgual) {
   EXPECT_EQ(*leido, cache);
   EXPECT_NE(texto.find(R"("fecha":1267650600228229401496703205379,)"), std::string::npos) << texto;
   EXPECT_EQ(escribir_cache(Cache{}), R"({"ficheros":{}})");
+}
+
+// Written into a text that already holds another (longer or shorter), the
+// result is the same text alone.
+TEST(EscribirCache, EnUnTextoUsadoDaLoMismo) {
+  Cache cache;
+  cache.ficheros["bin/a"] = {1, 2, kSha};
+  cache.ficheros["datos/b"] = {3, 4, "s"};
+  const std::string solo = escribir_cache(cache);
+  for (std::string texto : {std::string(4 * solo.size(), 'x'), std::string("{}"), std::string()}) {
+    escribir_cache(cache, texto);
+    EXPECT_EQ(texto, solo);
+  }
 }
 
 TEST(AJson, ArchivoConSusCincoClavesEnOrden) {

@@ -57,7 +57,9 @@ INSTANTIATE_TEST_SUITE_P(Casos, RutaRechazada,
                                          "bin/c:x", "bin/nombre:flujo", "\\\\servidor\\x", "bin\\x",
                                          "bin/a\\..\\..\\x", "bueno/malo\\", "a/../../b/c",
                                          std::string("base/x\0y", 8), std::string("\0", 1),
-                                         std::string("bin/\0/x", 7)));
+                                         std::string("bin/\0/x", 7), "datos/carpeta_larga/nombre\\x",
+                                         "datos/carpeta_larga/nombre:x",
+                                         std::string("datos/carpeta_larga\0/x", 22)));
 
 }  // namespace
 }  // namespace varnok

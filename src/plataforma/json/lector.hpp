@@ -59,6 +59,15 @@ class Lector {
     pos_ += bytes.size();
     return true;
   }
+  /// The same after any white space; takes nothing at all when the bytes
+  /// do not follow.
+  bool tomar_tras_blancos(std::string_view bytes) {
+    const std::size_t antes = pos_;
+    saltar_blancos();
+    if (tomar_si(bytes)) return true;
+    pos_ = antes;
+    return false;
+  }
   /// Where the reader stands, and a way back there to read the same text
   /// again another way; only while nothing has failed.
   [[nodiscard]] std::size_t posicion() const { return pos_; }
