@@ -84,7 +84,11 @@ TEST_F(Hostil, DocumentoSinFinSeCortaConUnaFraseYMemoriaAcotada) {
   }
   EXPECT_FALSE(estado_->plan.copiar());
   // The cap is 64 MiB; a body read whole would have reached the server's 1 GiB.
+  // Under a sanitizer the peak is the tool's (shadow memory, freed blocks held
+  // back), so the bound is checked in the plain build only.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   EXPECT_LT(pico_mib(), 400);
+#endif
   sigue_en_marcha();
 }
 
