@@ -25,6 +25,13 @@ constexpr const char* kManifiesto = "/launcher/launcher-manifiesto.json";
 /// `n` arrays, each inside the one before.
 std::string anidado(std::size_t n) { return std::string(n, '[') + std::string(n, ']'); }
 
+// Under a sanitizer the process's peak memory is mostly the tool's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kPicoDelPrograma = false;
+#else
+constexpr bool kPicoDelPrograma = true;
+#endif
+
 /// The process's peak resident memory so far, in MiB.
 long pico_mib() {
   rusage uso{};
@@ -86,9 +93,9 @@ TEST_F(Hostil, DocumentoSinFinSeCortaConUnaFraseYMemoriaAcotada) {
   // The cap is 64 MiB; a body read whole would have reached the server's 1 GiB.
   // Under a sanitizer the peak is the tool's (shadow memory, freed blocks held
   // back), so the bound is checked in the plain build only.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-  EXPECT_LT(pico_mib(), 400);
-#endif
+  if (kPicoDelPrograma) {
+    EXPECT_LT(pico_mib(), 400);
+  }
   sigue_en_marcha();
 }
 
