@@ -104,7 +104,12 @@ plataforma::Resultado<Plan> comparar_ficheros(const std::filesystem::path& carpe
   }
 
   MetadatosBajo metadatos(carpeta);
-  for (const Archivo& archivo : manifiesto.archivos) {
+  const auto& archivos = manifiesto.archivos;
+  for (std::size_t i = 0; i < archivos.size(); ++i) {
+    const Archivo& archivo = archivos[i];
+    // The next file's place in the cache table is fetched while this file's
+    // metadata is read.
+    if (i + 1 < archivos.size()) cache.ficheros.anticipar(archivos[i + 1].ruta);
     if (!grupo_elegido(archivo.grupo, hd)) continue;
 
     if (!ruta_aceptable(archivo.ruta))

@@ -55,6 +55,11 @@ class MapaRutas {
       }
     }
   }
+  /// Asks the processor for the table's first place of `clave` ahead of a
+  /// lookup, so that a lookup after slower work does not wait on memory.
+  void anticipar(std::string_view clave) const {
+    if (!huecos_.empty()) __builtin_prefetch(&huecos_[huella_de(clave) & mascara()]);
+  }
   [[nodiscard]] std::size_t count(std::string_view clave) const { return find(clave) == end() ? 0 : 1; }
   [[nodiscard]] bool contains(std::string_view clave) const { return find(clave) != end(); }
 

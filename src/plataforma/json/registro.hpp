@@ -130,6 +130,8 @@ bool leer(Lector& lector, M& mapa) {
   bool primero = true;
   std::string clave;
   while (lector.siguiente_clave(primero, clave)) {
+    // A map that can fetch the key's place ahead does so while the value is read.
+    if constexpr (requires { mapa.anticipar(clave); }) mapa.anticipar(clave);
     typename M::mapped_type valor{};
     if (!leer(lector, valor)) return false;
     // The key is handed over rather than copied; a later duplicate replaces
