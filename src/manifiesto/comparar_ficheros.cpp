@@ -6,7 +6,7 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "manifiesto/cache.hpp"
+#include "manifiesto/cache_comprobacion.hpp"
 #include "manifiesto/ruta_segura.hpp"
 #include "manifiesto/sha256_fichero.hpp"
 #include "manifiesto/sistema_ficheros.hpp"
@@ -28,24 +28,24 @@ bool grupo_elegido(const std::string& grupo, bool hd) {
 
 /// The digest of the file of `archivo` (its `ruta` already accepted), from
 /// the cache when its entry still matches, otherwise read and put into the
-/// cache; it is the text of the cache entry, valid while the entry stays.
-/// None means the file is pending without being read.
+/// cache; it is the text the cache keeps, valid while the cache lives. None
+/// means the file is pending without being read.
 plataforma::Resultado<std::optional<std::string_view>> digest_actual(const std::filesystem::path& carpeta,
                                                                      MetadatosBajo& metadatos,
-                                                                     const Archivo& archivo, Cache& cache) {
+                                                                     const Archivo& archivo,
+                                                                     CacheDeComprobacion& cache) {
   const std::optional<Metadatos> datos = metadatos.leer(archivo.ruta);
   if (!datos || !datos->fichero || datos->tam != archivo.tam) return std::optional<std::string_view>();
 
-  if (auto it = cache.ficheros.find(archivo.ruta);
-      it != cache.ficheros.end() && it->second.tam == datos->tam && it->second.fecha == datos->fecha) {
-    return std::optional<std::string_view>(it->second.sha256);
+  if (const VistaEntrada* entrada = cache.buscar(archivo.ruta);
+      entrada != nullptr && entrada->tam == datos->tam && entrada->fecha == datos->fecha) {
+    return std::optional<std::string_view>(entrada->sha256);
   }
 
   auto digest = sha256_fichero(*ruta_segura(carpeta, archivo.ruta));
   if (!digest) return plataforma::fallo("no se pudo leer " + archivo.ruta + ": " + digest.error());
-  EntradaCache& entrada = cache.ficheros[archivo.ruta];
-  entrada = EntradaCache{archivo.tam, datos->fecha, std::move(*digest)};
-  return std::optional<std::string_view>(entrada.sha256);
+  return std::optional<std::string_view>(
+      cache.anotar(archivo.ruta, archivo.tam, datos->fecha, std::move(*digest)));
 }
 
 /// Whether `ruta`, lower-cased, can equal a candidate: "bin/", a name
@@ -90,11 +90,7 @@ plataforma::Resultado<Plan> comparar_ficheros(const std::filesystem::path& carpe
   std::error_code ignorado;
   std::filesystem::create_directories(bin, ignorado);
 
-  // The text the cache is read from is kept, and the new text written into
-  // its memory at the end: for a game's cache that memory is already in
-  // place, not taken and touched again.
-  std::string texto_cache;
-  Cache cache = verificar ? Cache{} : cargar_cache(carpeta, texto_cache);
+  CacheDeComprobacion cache(carpeta, verificar);
 
   Plan plan;
   plan.version_remota = manifiesto.version;
@@ -109,7 +105,7 @@ plataforma::Resultado<Plan> comparar_ficheros(const std::filesystem::path& carpe
     const Archivo& archivo = archivos[i];
     // The next file's place in the cache table is fetched while this file's
     // metadata is read.
-    if (i + 1 < archivos.size()) cache.ficheros.anticipar(archivos[i + 1].ruta);
+    if (i + 1 < archivos.size()) cache.anticipar(archivos[i + 1].ruta);
     if (!grupo_elegido(archivo.grupo, hd)) continue;
 
     if (!ruta_aceptable(archivo.ruta))
@@ -124,7 +120,7 @@ plataforma::Resultado<Plan> comparar_ficheros(const std::filesystem::path& carpe
   }
 
   plan.sobrantes = sobrantes_de_bin(bin, manifiesto);
-  guardar_cache(carpeta, cache, texto_cache);
+  cache.guardar();
   return plan;
 }
 

@@ -212,18 +212,23 @@ nlohmann::ordered_json a_json(const Plan& plan) {
   return json;
 }
 
-void anadir_entrada_cache(std::string& texto, const std::string& ruta, const EntradaCache& entrada) {
+void anadir_entrada_cache(std::string& texto, std::string_view ruta, const EntradaCache& entrada) {
+  anadir_entrada_cache(texto, ruta, entrada.tam, entrada.fecha, entrada.sha256);
+}
+
+void anadir_entrada_cache(std::string& texto, std::string_view ruta, std::uint64_t tam, u128 fecha,
+                          std::string_view sha256) {
   pj::anadir_cadena_json(texto, ruta);
   texto += R"(:{"tam":)";
-  anadir_decimal(texto, entrada.tam);
+  anadir_decimal(texto, tam);
   texto += R"(,"fecha":)";
-  if (entrada.fecha <= std::numeric_limits<std::uint64_t>::max()) {
-    anadir_decimal(texto, static_cast<std::uint64_t>(entrada.fecha));
+  if (fecha <= std::numeric_limits<std::uint64_t>::max()) {
+    anadir_decimal(texto, static_cast<std::uint64_t>(fecha));
   } else {
-    texto += pj::texto_decimal(entrada.fecha);
+    texto += pj::texto_decimal(fecha);
   }
   texto += R"(,"sha256":)";
-  pj::anadir_cadena_json(texto, entrada.sha256);
+  pj::anadir_cadena_json(texto, sha256);
   texto += '}';
 }
 

@@ -2,6 +2,7 @@
 // Reading the records from JSON text by the strict record rules, and writing
 // them compact with their keys in declared order.
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -27,6 +28,9 @@ void escribir_cache(const Cache& cache, std::string& texto);
 
 /// One member of the cache's `ficheros` object, compact, as `escribir_cache`
 /// writes it: the `ruta` as a JSON string, a colon and the entry's object.
-void anadir_entrada_cache(std::string& texto, const std::string& ruta, const EntradaCache& entrada);
+void anadir_entrada_cache(std::string& texto, std::string_view ruta, const EntradaCache& entrada);
+/// The same from the entry's fields.
+void anadir_entrada_cache(std::string& texto, std::string_view ruta, std::uint64_t tam, u128 fecha,
+                          std::string_view sha256);
 
 }  // namespace varnok

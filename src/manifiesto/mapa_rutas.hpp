@@ -4,7 +4,8 @@
 // positions finds them by the key's hash. Reading a document into it, looking
 // its keys up in the document's order and walking it all go through memory
 // in order, and it holds no allocation per entry beyond the texts themselves.
-// Entries are never removed.
+// Entries are never removed. The keys are owned texts, or views of texts
+// that outlive the map.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,12 +19,12 @@
 
 namespace varnok {
 
-template <class V>
+template <class V, class K = std::string>
 class MapaRutas {
  public:
-  using key_type = std::string;
+  using key_type = K;
   using mapped_type = V;
-  using value_type = std::pair<std::string, V>;
+  using value_type = std::pair<K, V>;
   /// Keys cannot be changed in place: the table finds them by their hash.
   using const_iterator = typename std::vector<value_type>::const_iterator;
   using iterator = const_iterator;
@@ -70,7 +71,7 @@ class MapaRutas {
   }
 
   /// The value of `clave`, added at the end with a default value when absent.
-  V& operator[](std::string clave) {
+  V& operator[](K clave) {
     if (2 * (entradas_.size() + 1) > huecos_.size())
       rehacer(huecos_.empty() ? huecos_para(1) : 2 * huecos_.size());
     const std::uint32_t huella = huella_de(clave);

@@ -27,7 +27,7 @@ class [[nodiscard]] Resultado {
   explicit operator bool() const { return ok(); }
 
   T& valor() & { return std::get<0>(dato_); }
-  const T& valor() const& { return std::get<0>(dato_); }
+  [[nodiscard]] const T& valor() const& { return std::get<0>(dato_); }
   T&& valor() && { return std::get<0>(std::move(dato_)); }
   T* operator->() { return &valor(); }
   const T* operator->() const { return &valor(); }
