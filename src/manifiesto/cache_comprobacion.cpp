@@ -112,8 +112,13 @@ bool leer_cache_compacta(std::string_view texto, MapaVistas& entradas) {
 
 CacheDeComprobacion::CacheDeComprobacion(const std::filesystem::path& carpeta, bool vacia)
     : carpeta_(carpeta) {
-  if (vacia) return;
-  if (auto leido = plataforma::leer_fichero(ruta_cache(carpeta))) texto_ = std::move(*leido);
+  if (!vacia) leer();
+  orden_.reserve(entradas_.size());
+  pedidas_.resize(entradas_.size());
+}
+
+void CacheDeComprobacion::leer() {
+  if (auto leido = plataforma::leer_fichero(ruta_cache(carpeta_))) texto_ = std::move(*leido);
   if (texto_.empty()) return;
   if (leer_cache_compacta(texto_, entradas_)) {
     texto_al_dia_ = true;
@@ -136,24 +141,28 @@ std::string_view CacheDeComprobacion::anotar(std::string_view ruta, std::uint64_
   const std::string_view digest = propios_.emplace_back(std::move(sha256));
   if (const auto it = entradas_.find(ruta); it == entradas_.end()) ruta = propios_.emplace_back(ruta);
   entradas_[ruta] = VistaEntrada{tam, fecha, digest};
+  pedir(static_cast<std::size_t>(entradas_.find(ruta) - entradas_.begin()));
   return digest;
 }
 
 void CacheDeComprobacion::guardar() {
-  // The text as read, when it is still the whole cache; written again,
-  // since a check always writes the cache.
-  if (texto_al_dia_) {
+  // The text as read, when it is still the whole cache in its order;
+  // written again, since a check always writes the cache.
+  if (texto_al_dia_ && en_orden_) {
     (void)reemplazar_fichero(ruta_cache(carpeta_), texto_);
     return;
   }
   std::string texto;
   texto.reserve(kApertura.size() + entradas_.size() * 160 + kCierre.size());
   texto = kApertura;
-  bool primera = true;
-  for (const auto& [ruta, entrada] : entradas_) {
-    if (!primera) texto += ',';
-    primera = false;
+  const auto anadir = [&](std::size_t posicion) {
+    const auto& [ruta, entrada] = *(entradas_.begin() + static_cast<std::ptrdiff_t>(posicion));
+    if (texto.size() > kApertura.size()) texto += ',';
     anadir_entrada_cache(texto, ruta, entrada.tam, entrada.fecha, entrada.sha256);
+  };
+  for (const std::size_t posicion : orden_) anadir(posicion);
+  for (std::size_t posicion = 0; posicion < entradas_.size(); ++posicion) {
+    if (posicion >= pedidas_.size() || !pedidas_[posicion]) anadir(posicion);
   }
   texto += kCierre;
   (void)reemplazar_fichero(ruta_cache(carpeta_), texto);

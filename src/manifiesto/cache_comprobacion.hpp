@@ -4,12 +4,20 @@
 // large cache costs one read, one pass and one write, and no memory per
 // entry beyond a place in a table. What it reads and what it writes are
 // exactly what `cargar_cache` and `guardar_cache` read and write.
+//
+// The file keeps its entries in the order a check first asks for them (the
+// manifest's), the others after them as they were: lookups then walk the
+// text from its start to its end. A text already in that order and with no
+// entry changed is written again as it was read.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "manifiesto/mapa_rutas.hpp"
 #include "manifiesto/registros.hpp"
@@ -40,9 +48,11 @@ class CacheDeComprobacion {
   CacheDeComprobacion& operator=(const CacheDeComprobacion&) = delete;
 
   /// The entry of `ruta`, or null; valid until the next `anotar`.
-  [[nodiscard]] const VistaEntrada* buscar(std::string_view ruta) const {
+  [[nodiscard]] const VistaEntrada* buscar(std::string_view ruta) {
     const auto it = entradas_.find(ruta);
-    return it == entradas_.end() ? nullptr : &it->second;
+    if (it == entradas_.end()) return nullptr;
+    pedir(static_cast<std::size_t>(it - entradas_.begin()));
+    return &it->second;
   }
   /// Asks for the table's place of `ruta` ahead of its lookup.
   void anticipar(std::string_view ruta) const { entradas_.anticipar(ruta); }
@@ -56,6 +66,8 @@ class CacheDeComprobacion {
   void guardar();
 
  private:
+  void leer();
+
   std::filesystem::path carpeta_;
   /// The text of the file as read.
   std::string texto_;
@@ -64,8 +76,22 @@ class CacheDeComprobacion {
   /// Texts of the entries added or replaced here.
   std::deque<std::string> propios_;
   MapaVistas entradas_;
+  /// Positions in `entradas_` in the order first asked for, and which ones
+  /// have been.
+  std::vector<std::size_t> orden_;
+  std::vector<bool> pedidas_;
+  /// Every position was first asked for right after the one before it.
+  bool en_orden_ = true;
   /// `texto_` is exactly the compact form of `entradas_`.
   bool texto_al_dia_ = false;
+
+  void pedir(std::size_t posicion) {
+    if (posicion >= pedidas_.size()) pedidas_.resize(std::max(2 * pedidas_.size(), posicion + 1));
+    if (pedidas_[posicion]) return;
+    pedidas_[posicion] = true;
+    en_orden_ = en_orden_ && posicion == orden_.size();
+    orden_.push_back(posicion);
+  }
 };
 
 }  // namespace varnok

@@ -76,7 +76,7 @@ const std::vector<Forma>& formas() {
 }
 
 /// What the cache gives for every `ruta` of `esperada`, and how many it holds.
-void comparar_entradas(const CacheDeComprobacion& cache, const Cache& esperada, const std::string& nombre) {
+void comparar_entradas(CacheDeComprobacion& cache, const Cache& esperada, const std::string& nombre) {
   for (const auto& [ruta, entrada] : esperada.ficheros) {
     const VistaEntrada* vista = cache.buscar(ruta);
     ASSERT_NE(vista, nullptr) << nombre << ": " << ruta;
@@ -130,7 +130,10 @@ TEST(CacheDeComprobacion, LeeYEscribeComoCargarYGuardarCache) {
       EXPECT_EQ(sin_cambios, forma.texto) << nombre;
     }
 
+    // Asked for in the file's order, as a check asks for them, so that the
+    // order stays.
     CacheDeComprobacion cache(carpeta.ruta(), false);
+    comparar_entradas(cache, esperada, nombre);
     for (const char* ruta : {"a", "nueva"}) {
       const std::string digest(64, 'f');
       EXPECT_EQ(cache.anotar(ruta, 5, u128{6}, digest), digest) << nombre;
@@ -139,6 +142,45 @@ TEST(CacheDeComprobacion, LeeYEscribeComoCargarYGuardarCache) {
     comparar_entradas(cache, esperada, nombre);
     cache.guardar();
     EXPECT_EQ(pruebas::leer(ruta_cache(carpeta.ruta())), escribir_cache(esperada)) << nombre;
+  }
+}
+
+// The file follows the order in which the entries were first asked for (a
+// check asks in the manifest's order), then the others as they were.
+TEST(CacheDeComprobacion, EscribeLasEntradasEnElOrdenEnQueSePidieron) {
+  const auto entrada = [](const char* ruta) {
+    return "\"" + std::string(ruta) + R"(":{"tam":1,"fecha":2,"sha256":"x"})";
+  };
+  const auto cache_con = [&](std::initializer_list<const char*> rutas) {
+    std::string texto = R"({"ficheros":{)";
+    for (const char* ruta : rutas) texto += (texto.back() == '{' ? "" : ",") + entrada(ruta);
+    return texto + "}}";
+  };
+  struct Caso {
+    const char* nombre;
+    std::vector<const char*> pedidas;
+    std::string esperado;
+  };
+  const std::vector<Caso> casos = {
+      {"en el orden del fichero", {"a", "b"}, cache_con({"a", "b", "c", "d"})},
+      {"otro orden", {"c", "a", "no esta", "a"}, cache_con({"c", "a", "b", "d"})},
+      {"una nueva entre las pedidas", {"b", "+nueva", "d"}, cache_con({"b", "nueva", "d", "a", "c"})},
+  };
+  for (const auto& caso : casos) {
+    pruebas::CarpetaTemporal carpeta;
+    pruebas::escribir(ruta_cache(carpeta.ruta()), cache_con({"a", "b", "c", "d"}));
+    for (int vez = 0; vez < 2; ++vez) {
+      CacheDeComprobacion cache(carpeta.ruta(), false);
+      for (const std::string_view ruta : caso.pedidas) {
+        if (ruta.starts_with('+')) {
+          if (cache.buscar(ruta.substr(1)) == nullptr) cache.anotar(ruta.substr(1), 1, 2, "x");
+        } else {
+          (void)cache.buscar(ruta);
+        }
+      }
+      cache.guardar();
+      EXPECT_EQ(pruebas::leer(ruta_cache(carpeta.ruta())), caso.esperado) << caso.nombre << ", vez " << vez;
+    }
   }
 }
 
