@@ -110,8 +110,8 @@ bool leer_cache_compacta(std::string_view texto, MapaVistas& entradas) {
   return lector.tomar(kCierre) && lector.al_final();
 }
 
-CacheDeComprobacion::CacheDeComprobacion(const std::filesystem::path& carpeta, bool vacia)
-    : carpeta_(carpeta) {
+CacheDeComprobacion::CacheDeComprobacion(std::filesystem::path carpeta, bool vacia)
+    : carpeta_(std::move(carpeta)) {
   if (!vacia) leer();
   orden_.reserve(entradas_.size());
   pedidas_.resize(entradas_.size());

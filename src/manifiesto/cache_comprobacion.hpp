@@ -43,7 +43,7 @@ class CacheDeComprobacion {
  public:
   /// The cache file of `carpeta` as `cargar_cache` gives it; with `vacia`
   /// the file is not read and the cache starts empty.
-  CacheDeComprobacion(const std::filesystem::path& carpeta, bool vacia);
+  CacheDeComprobacion(std::filesystem::path carpeta, bool vacia);
   CacheDeComprobacion(const CacheDeComprobacion&) = delete;
   CacheDeComprobacion& operator=(const CacheDeComprobacion&) = delete;
 
