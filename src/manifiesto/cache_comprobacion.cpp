@@ -93,10 +93,12 @@ bool leer_cache_compacta(std::string_view texto, MapaVistas& entradas) {
     std::string_view ruta;
     VistaEntrada entrada;
     u128 tam = 0;
-    if (!lector.cadena(ruta) || !lector.tomar(R"(:{"tam":)") ||
-        !lector.decimal(tam, std::numeric_limits<std::uint64_t>::max()) || !lector.tomar(R"(,"fecha":)") ||
-        !lector.decimal(entrada.fecha, ~u128{0}) || !lector.tomar(R"(,"sha256":)") ||
-        !lector.cadena(entrada.sha256) || !lector.tomar("}")) {
+    if (!lector.cadena(ruta)) return false;
+    // The key's place in the table is fetched while its value is read.
+    entradas.anticipar(ruta);
+    if (!lector.tomar(R"(:{"tam":)") || !lector.decimal(tam, std::numeric_limits<std::uint64_t>::max()) ||
+        !lector.tomar(R"(,"fecha":)") || !lector.decimal(entrada.fecha, ~u128{0}) ||
+        !lector.tomar(R"(,"sha256":)") || !lector.cadena(entrada.sha256) || !lector.tomar("}")) {
       return false;
     }
     entrada.tam = static_cast<std::uint64_t>(tam);
