@@ -69,15 +69,10 @@ std::vector<std::string> sobrantes_de_bin(const std::filesystem::path& bin, cons
   }
 
   std::vector<std::string> sobrantes;
-  std::error_code error;
-  std::filesystem::directory_iterator entrada(bin, error);
-  if (error) return sobrantes;
-  for (; entrada != std::filesystem::directory_iterator(); entrada.increment(error)) {
-    if (error) break;
-    const std::string nombre = nombre_texto(entrada->path().filename());
-    const std::string candidato = "bin/" + nombre;
+  for (const std::string& nombre : nombres_en(bin)) {
+    std::string candidato = "bin/" + nombre;
     const std::string clave = plataforma::minusculas_ascii(candidato);
-    if (clave.ends_with(".otpkg") && !listados.contains(clave)) sobrantes.push_back(candidato);
+    if (clave.ends_with(".otpkg") && !listados.contains(clave)) sobrantes.push_back(std::move(candidato));
   }
   return sobrantes;
 }

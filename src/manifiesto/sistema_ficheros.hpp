@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "manifiesto/registros.hpp"
 
@@ -46,5 +47,10 @@ class MetadatosBajo {
 /// A name from a folder listing as UTF-8 text; every sequence that is not
 /// valid text becomes U+FFFD.
 std::string nombre_texto(const std::filesystem::path& nombre);
+
+/// The names of the entries of `carpeta`, one level, each as `nombre_texto`
+/// gives it, in the order the system lists them; none when the folder cannot
+/// be listed, and the listing ends at an entry that cannot be read.
+std::vector<std::string> nombres_en(const std::filesystem::path& carpeta);
 
 }  // namespace varnok

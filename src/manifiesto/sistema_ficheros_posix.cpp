@@ -1,10 +1,12 @@
 // POSIX file-system view: `stat` for metadata, names as raw bytes.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 
 #include "manifiesto/fecha_nanos.hpp"
@@ -123,6 +125,24 @@ std::optional<Metadatos> MetadatosBajo::leer(std::string_view relativa) {
   return metadatos_de(datos);
 }
 
-std::string nombre_texto(const std::filesystem::path& nombre) { return plataforma::utf8_reparado(nombre.native()); }
+std::string nombre_texto(const std::filesystem::path& nombre) {
+  return plataforma::utf8_reparado(nombre.native());
+}
+
+std::vector<std::string> nombres_en(const std::filesystem::path& carpeta) {
+  std::vector<std::string> nombres;
+  struct Cerrar {
+    void operator()(DIR* listado) const { ::closedir(listado); }
+  };
+  const std::unique_ptr<DIR, Cerrar> listado(::opendir(carpeta.c_str()));
+  if (!listado) return nombres;
+  // A failed read ends the listing as its end does. The stream is this
+  // call's own, which is all glibc's readdir needs to be safe on any thread.
+  while (const dirent* entrada = ::readdir(listado.get())) {  // NOLINT(concurrency-mt-unsafe)
+    const std::string_view nombre = entrada->d_name;
+    if (nombre != "." && nombre != "..") nombres.push_back(plataforma::utf8_reparado(nombre));
+  }
+  return nombres;
+}
 
 }  // namespace varnok
