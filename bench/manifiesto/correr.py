@@ -158,6 +158,9 @@ def comprobacion_sin_cambios(programa, datos, n, cuantas):
     salida = subprocess.run([programa, "comprobar", carpeta, manifiesto], capture_output=True, text=True)
     if salida.returncode != 0 or salida.stdout.strip() != "0 pending":
         sys.exit(f"the installation of {n} files does not check clean: {salida.stdout}{salida.stderr}")
+    # What that check (and the generation before it) wrote goes to the disk
+    # now, not while the first rounds run.
+    os.sync()
     tiempos, picos = rondas({
         "varnok comprobar": [programa, "comprobar", carpeta, manifiesto],
         "find -printf '%s %T@'": ["find", carpeta, "-type", "f", "-printf", "%s %T@\\n"],
