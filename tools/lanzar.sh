@@ -45,8 +45,9 @@ if [ -n "${DISPLAY:-}" ]; then
   exit 0
 fi
 
-# No display: a virtual one, of Xvfb's own choosing.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$tmp/pantalla" >"$tmp/xvfb.log" 2>&1 &
+# No display: a virtual one, of Xvfb's own choosing, that does not reset
+# when the launcher restarts itself after an update.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$tmp/pantalla" >"$tmp/xvfb.log" 2>&1 &
 pid_xvfb=$!
 for ((i = 0; i < 100; i++)); do
   [ -s "$tmp/pantalla" ] && break

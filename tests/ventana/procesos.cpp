@@ -145,8 +145,12 @@ Xvfb::Xvfb() {
   int tubo[2];
   if (::pipe2(tubo, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   const std::string fd = std::to_string(tubo[1]);
-  std::vector<std::string> args{"/usr/bin/Xvfb", "-displayfd", fd,   "-screen", "0",
-                                "1280x800x24",   "-nolisten",  "tcp"};
+  // -noreset: without it the server resets whenever its last client leaves,
+  // and a launcher started again right after the previous one ended (a
+  // test's second run, a self-update's restart) may find it unable to take
+  // a connection for that moment.
+  std::vector<std::string> args{"/usr/bin/Xvfb", "-displayfd", fd,    "-screen", "0",
+                                "1280x800x24",   "-nolisten",  "tcp", "-noreset"};
   auto argv = punteros(args);
   posix_spawn_file_actions_t acciones;
   ::posix_spawn_file_actions_init(&acciones);
