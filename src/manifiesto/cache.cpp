@@ -12,18 +12,12 @@ namespace fs = std::filesystem;
 fs::path ruta_cache(const fs::path& carpeta) { return carpeta / "bin" / ".launcher-cache.json"; }
 
 Cache cargar_cache(const fs::path& carpeta) {
-  std::string texto;
-  return cargar_cache(carpeta, texto);
-}
-
-Cache cargar_cache(const fs::path& carpeta, std::string& texto) {
-  auto leido = plataforma::leer_fichero(ruta_cache(carpeta));
+  const auto texto = plataforma::leer_fichero(ruta_cache(carpeta));
   // The text must be UTF-8 throughout. The reader sees to it: outside its
   // strings only ASCII can be read, and every string, skipped or kept, is
   // checked, so a text that is not UTF-8 never reads as a cache.
-  if (!leido) return {};
-  texto = std::move(*leido);
-  auto cache = leer_cache(texto);
+  if (!texto) return {};
+  auto cache = leer_cache(*texto);
   if (!cache) return {};
   return std::move(cache).valor();
 }
@@ -47,13 +41,7 @@ std::fstream reemplazar_fichero(const fs::path& ruta, std::string_view texto) {
 }
 
 void guardar_cache(const fs::path& carpeta, const Cache& cache) {
-  std::string texto;
-  guardar_cache(carpeta, cache, texto);
-}
-
-void guardar_cache(const fs::path& carpeta, const Cache& cache, std::string& memoria) {
-  escribir_cache(cache, memoria);
-  (void)reemplazar_fichero(ruta_cache(carpeta), memoria);
+  (void)reemplazar_fichero(ruta_cache(carpeta), escribir_cache(cache));
 }
 
 }  // namespace varnok

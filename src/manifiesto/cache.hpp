@@ -3,7 +3,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <string>
 #include <string_view>
 
 #include "manifiesto/registros.hpp"
@@ -14,14 +13,9 @@ std::filesystem::path ruta_cache(const std::filesystem::path& carpeta);
 
 /// Never fails: a missing, unreadable or malformed file gives an empty cache.
 Cache cargar_cache(const std::filesystem::path& carpeta);
-/// The same, leaving the text read in `texto`, so that a later
-/// `guardar_cache` can write the new one into the same memory.
-Cache cargar_cache(const std::filesystem::path& carpeta, std::string& texto);
 
 /// Replaces the file with the compact form of `cache`; every error is ignored.
 void guardar_cache(const std::filesystem::path& carpeta, const Cache& cache);
-/// The same, the text made in `memoria`, whose content is replaced.
-void guardar_cache(const std::filesystem::path& carpeta, const Cache& cache, std::string& memoria);
 
 /// Replaces the content of the cache file `ruta` with `texto` as
 /// `guardar_cache` does, and gives the file still open for reading and

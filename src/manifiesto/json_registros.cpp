@@ -239,9 +239,8 @@ std::string escribir_cache(const Cache& cache) {
 }
 
 void escribir_cache(const Cache& cache, std::string& texto) {
-  // Memory the text already holds (that of the text the cache was read
-  // from, already touched) is written over as it is; without it, room for
-  // entries with short names, so that the text is seldom moved.
+  // Memory the text already holds is written over as it is; without it,
+  // room for entries with short names, so that the text is seldom moved.
   const std::size_t entradas = cache.ficheros.size();
   if (texto.capacity() < entradas * 100) texto.reserve(entradas * 160 + 16);
   texto = R"({"ficheros":{)";
