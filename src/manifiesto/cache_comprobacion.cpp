@@ -141,9 +141,13 @@ std::string_view CacheDeComprobacion::anotar(std::string_view ruta, std::uint64_
                                              std::string sha256) {
   texto_al_dia_ = false;
   const std::string_view digest = propios_.emplace_back(std::move(sha256));
-  if (const auto it = entradas_.find(ruta); it == entradas_.end()) ruta = propios_.emplace_back(ruta);
+  // A new entry goes at the end of the map, with its key kept here.
+  const auto it = entradas_.find(ruta);
+  const bool nueva = it == entradas_.end();
+  const std::size_t posicion = nueva ? entradas_.size() : static_cast<std::size_t>(it - entradas_.begin());
+  if (nueva) ruta = propios_.emplace_back(ruta);
   entradas_[ruta] = VistaEntrada{tam, fecha, digest};
-  pedir(static_cast<std::size_t>(entradas_.find(ruta) - entradas_.begin()));
+  pedir(posicion);
   return digest;
 }
 
