@@ -16,7 +16,7 @@ nlohmann::ordered_json a_json(const Avance& avance) {
 }
 
 plataforma::Resultado<void> publicar_avance(plataforma::Aplicacion& app, const Avance& avance) {
-  app.emitir("avance", a_json(avance));
+  app.emitir_progreso("avance", a_json(avance));
   return {};
 }
 

@@ -39,12 +39,14 @@ Resultado<std::string> pedir_manifiesto(const plataforma::ClienteHttp& cliente,
   return std::move(documento->texto);
 }
 
-// The comparison on the blocking pool, with its own copies; a task that
-// breaks off gives the runtime's own text.
+// The comparison on the blocking pool; the folder and the manifest belong to
+// the caller's frame, which waits for it. A task that breaks off gives the
+// runtime's own text.
 plataforma::Tarea<Resultado<Plan>> comparar_en_bloqueo(plataforma::Runtime& runtime,
-                                                       std::filesystem::path carpeta, Manifiesto manifiesto,
-                                                       bool hd, bool verificar) {
-  auto comparar = [carpeta = std::move(carpeta), manifiesto = std::move(manifiesto), hd, verificar] {
+                                                       const std::filesystem::path& carpeta,
+                                                       const Manifiesto& manifiesto, bool hd,
+                                                       bool verificar) {
+  auto comparar = [&carpeta, &manifiesto, hd, verificar] {
     return comparar_ficheros(carpeta, manifiesto, hd, verificar);
   };
   std::string roto;
@@ -86,9 +88,12 @@ plataforma::Tarea<ResultadoComando> comprobar(plataforma::Aplicacion& app, Estad
     co_return fallo("el servidor todavia no publica el cliente para windows");
   }
 
+  // The answer is written before the plan is handed over, so that a plan of a
+  // million files is neither copied nor built again as a tree for the page.
+  JsonEscrito respuesta{escribir_plan(plan)};
   estado.manifiesto.poner(std::move(manifiesto));
-  estado.plan.poner(plan);
-  co_return a_json(plan);
+  estado.plan.poner(std::move(plan));
+  co_return respuesta;
 }
 
 }  // namespace varnok

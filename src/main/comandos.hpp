@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "main/ajustes.hpp"
 #include "main/estado.hpp"
@@ -15,14 +16,26 @@
 
 namespace varnok {
 
-/// A command's answer: a JSON value whose keys keep their insertion order, or
-/// the command's error sentence. A plain nlohmann::json converts as it is.
-class ResultadoComando : public plataforma::Resultado<nlohmann::ordered_json> {
+/// An answer already written as JSON text, for answers too large to build as
+/// a tree of values first (the check's plan).
+struct JsonEscrito {
+  std::string texto;
+};
+
+/// What a command answers with: a JSON value whose keys keep their insertion
+/// order, or the same already written as text.
+using ContenidoRespuesta = std::variant<nlohmann::ordered_json, JsonEscrito>;
+
+/// A command's answer, or the command's error sentence. A plain nlohmann::json
+/// converts as it is.
+class ResultadoComando : public plataforma::Resultado<ContenidoRespuesta> {
  public:
   ResultadoComando(nlohmann::ordered_json valor)  // NOLINT(google-explicit-constructor)
-      : Resultado(std::move(valor)) {}
+      : Resultado(ContenidoRespuesta(std::in_place_index<0>, std::move(valor))) {}
   ResultadoComando(const nlohmann::json& valor)  // NOLINT(google-explicit-constructor)
-      : Resultado(nlohmann::ordered_json(valor)) {}
+      : Resultado(ContenidoRespuesta(std::in_place_index<0>, nlohmann::ordered_json(valor))) {}
+  ResultadoComando(JsonEscrito escrito)  // NOLINT(google-explicit-constructor)
+      : Resultado(ContenidoRespuesta(std::in_place_index<1>, std::move(escrito))) {}
   ResultadoComando(plataforma::Error error)  // NOLINT(google-explicit-constructor)
       : Resultado(std::move(error)) {}
 };

@@ -96,10 +96,15 @@ const Fila* reconocer(std::string_view nombre) {
 }
 
 void contestar(Respuesta& respuesta, ResultadoComando resultado) {
-  if (resultado.ok()) {
-    respuesta.responder(std::move(resultado).valor());
-  } else {
+  if (!resultado.ok()) {
     respuesta.rechazar(resultado.error());
+    return;
+  }
+  auto contenido = std::move(resultado).valor();
+  if (auto* escrito = std::get_if<JsonEscrito>(&contenido)) {
+    respuesta.responder_texto(std::move(escrito->texto));
+  } else {
+    respuesta.responder(std::get<nlohmann::ordered_json>(std::move(contenido)));
   }
 }
 

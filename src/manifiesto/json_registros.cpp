@@ -189,27 +189,58 @@ plataforma::Resultado<Manifiesto> leer_manifiesto(std::string_view texto) {
 
 plataforma::Resultado<Cache> leer_cache(std::string_view texto) { return pj::leer_documento<Cache>(texto); }
 
-nlohmann::ordered_json a_json(const Archivo& archivo) {
-  nlohmann::ordered_json json;
-  json["ruta"] = archivo.ruta;
-  json["tam"] = archivo.tam;
-  json["sha256"] = archivo.sha256;
-  json["grupo"] = archivo.grupo;
-  json["extraer"] = archivo.extraer;
-  return json;
+namespace {
+
+void anadir_booleano(std::string& texto, bool valor) { texto += valor ? "true" : "false"; }
+
+void anadir_archivo(std::string& texto, const Archivo& archivo) {
+  texto += R"({"ruta":)";
+  pj::anadir_cadena_json(texto, archivo.ruta);
+  texto += R"(,"tam":)";
+  anadir_decimal(texto, archivo.tam);
+  texto += R"(,"sha256":)";
+  pj::anadir_cadena_json(texto, archivo.sha256);
+  texto += R"(,"grupo":)";
+  pj::anadir_cadena_json(texto, archivo.grupo);
+  texto += R"(,"extraer":)";
+  anadir_booleano(texto, archivo.extraer);
+  texto += '}';
 }
 
-nlohmann::ordered_json a_json(const Plan& plan) {
-  nlohmann::ordered_json json;
-  json["version_remota"] = plan.version_remota;
-  auto& pendientes = json["pendientes"] = nlohmann::ordered_json::array();
-  for (const auto& archivo : plan.pendientes) pendientes.push_back(a_json(archivo));
-  json["total"] = plan.total;
-  json["sobrantes"] = plan.sobrantes;
-  json["launcher_nuevo"] = plan.launcher_nuevo ? nlohmann::ordered_json(*plan.launcher_nuevo) : nullptr;
-  json["hay_dx"] = plan.hay_dx;
-  json["tam_hd"] = plan.tam_hd;
-  return json;
+}  // namespace
+
+std::string escribir_plan(const Plan& plan) {
+  // Room for the usual entry (a digest and a short path) up front, so that a
+  // plan of a million files is not moved a dozen times while it grows.
+  constexpr std::size_t kBytesPorArchivo = 160;
+  std::string texto;
+  texto.reserve(256 + plan.pendientes.size() * kBytesPorArchivo);
+  texto += R"({"version_remota":)";
+  anadir_decimal(texto, plan.version_remota);
+  texto += R"(,"pendientes":[)";
+  for (std::size_t i = 0; i < plan.pendientes.size(); ++i) {
+    if (i > 0) texto += ',';
+    anadir_archivo(texto, plan.pendientes[i]);
+  }
+  texto += R"(],"total":)";
+  anadir_decimal(texto, plan.total);
+  texto += R"(,"sobrantes":[)";
+  for (std::size_t i = 0; i < plan.sobrantes.size(); ++i) {
+    if (i > 0) texto += ',';
+    pj::anadir_cadena_json(texto, plan.sobrantes[i]);
+  }
+  texto += R"(],"launcher_nuevo":)";
+  if (plan.launcher_nuevo) {
+    pj::anadir_cadena_json(texto, *plan.launcher_nuevo);
+  } else {
+    texto += "null";
+  }
+  texto += R"(,"hay_dx":)";
+  anadir_booleano(texto, plan.hay_dx);
+  texto += R"(,"tam_hd":)";
+  anadir_decimal(texto, plan.tam_hd);
+  texto += '}';
+  return texto;
 }
 
 void anadir_entrada_cache(std::string& texto, std::string_view ruta, const EntradaCache& entrada) {

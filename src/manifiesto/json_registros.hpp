@@ -19,9 +19,9 @@ plataforma::Resultado<Manifiesto> leer_manifiesto(std::string_view texto);
 /// A whole cache document.
 plataforma::Resultado<Cache> leer_cache(std::string_view texto);
 
-/// Compact JSON forms.
-nlohmann::ordered_json a_json(const Archivo& archivo);
-nlohmann::ordered_json a_json(const Plan& plan);
+/// Compact JSON forms, written straight from the records: a plan of a
+/// million files is sent to the page as one text, never as a tree of values.
+std::string escribir_plan(const Plan& plan);
 std::string escribir_cache(const Cache& cache);
 /// The same into `texto`, replacing its content and reusing its memory.
 void escribir_cache(const Cache& cache, std::string& texto);

@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     std::cerr << plan.error() << '\n';
     return 2;
   }
-  std::printf("plan %zu\n", plan.valor()["pendientes"].size());
+  const auto pendientes = estado.plan.leer([](const auto& guardado) { return guardado->pendientes.size(); });
+  std::printf("plan %zu\n", pendientes);
   std::fflush(stdout);
   const auto hecho = pruebas::ejecutar(runtime, varnok::actualizar(app, estado));
   if (!hecho.ok()) {

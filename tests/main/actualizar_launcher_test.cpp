@@ -168,7 +168,7 @@ TEST_F(ActualizarLauncher, CambiaLaBuildLaReabreConLosMismosArgumentosYPideSalir
   publicar(std::vector{Respuesta::goteo(nueva, 100000, 5ms)});
   const auto resultado = correr();
   ASSERT_TRUE(resultado.ok()) << resultado.error();
-  EXPECT_TRUE(resultado.valor().is_null());
+  EXPECT_TRUE(std::get<nlohmann::ordered_json>(resultado.valor()).is_null());
 
   EXPECT_EQ(disco(instalado->ruta()), (std::map<std::string, std::string>{
                                           {"varnok-launcher", nueva}, {"varnok-launcher.old4242", viejo}}));

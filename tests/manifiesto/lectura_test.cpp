@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <vector>
 
@@ -321,32 +323,32 @@ TEST(EscribirCache, EnUnTextoUsadoDaLoMismo) {
   }
 }
 
-TEST(AJson, ArchivoConSusCincoClavesEnOrden) {
-  EXPECT_EQ(
-      a_json(Archivo{"bin/ñ \"x\".otpkg", 18446744073709551615U, "AB", "hd", true}).dump(),
-      R"({"ruta":"bin/ñ \"x\".otpkg","tam":18446744073709551615,"sha256":"AB","grupo":"hd","extraer":true})");
-  EXPECT_EQ(a_json(Archivo{"a", 0, "s"}).dump(),
-            R"({"ruta":"a","tam":0,"sha256":"s","grupo":"base","extraer":false})");
-}
-
-TEST(AJson, PlanConSusSieteClavesEnOrden) {
+TEST(EscribirPlan, SieteClavesEnOrdenYCadaArchivoConSusCinco) {
   Plan plan;
-  EXPECT_EQ(a_json(plan).dump(),
+  EXPECT_EQ(escribir_plan(plan),
             R"({"version_remota":0,"pendientes":[],"total":0,"sobrantes":[],"launcher_nuevo":null,)"
             R"("hay_dx":false,"tam_hd":0})");
   plan.version_remota = 9;
-  plan.pendientes = {{"a", 1, "s"}, {"b", 2, "t", "hd", true}};
+  plan.pendientes = {{"a", 1, "s"},
+                     {"b", 2, "t", "hd", true},
+                     {"bin/ñ \"x\".otpkg", 18446744073709551615U, "AB", "h\\d", false}};
   plan.total = 3;
-  plan.sobrantes = {"bin/X.OTPKG", "bin/\xEF\xBF\xBD.otpkg"};
+  plan.sobrantes = {"bin/X.OTPKG", "bin/\xEF\xBF\xBD.otpkg", "bin/\xFF.otpkg"};
   plan.launcher_nuevo = "1.2.0";
   plan.hay_dx = true;
   plan.tam_hd = 18446744073709551615U;
+  const std::string texto = escribir_plan(plan);
   EXPECT_EQ(
-      a_json(plan).dump(),
+      texto,
       R"({"version_remota":9,"pendientes":[{"ruta":"a","tam":1,"sha256":"s","grupo":"base","extraer":false},)"
-      R"({"ruta":"b","tam":2,"sha256":"t","grupo":"hd","extraer":true}],"total":3,)"
-      R"("sobrantes":["bin/X.OTPKG","bin/�.otpkg"],"launcher_nuevo":"1.2.0","hay_dx":true,)"
-      R"("tam_hd":18446744073709551615})");
+      R"({"ruta":"b","tam":2,"sha256":"t","grupo":"hd","extraer":true},)"
+      R"({"ruta":"bin/ñ \"x\".otpkg","tam":18446744073709551615,"sha256":"AB","grupo":"h\\d","extraer":false}],)"
+      R"("total":3,"sobrantes":["bin/X.OTPKG","bin/�.otpkg","bin/�.otpkg"],"launcher_nuevo":"1.2.0",)"
+      R"("hay_dx":true,"tam_hd":18446744073709551615})");
+  // What a general JSON writer makes of the same values.
+  EXPECT_EQ(
+      nlohmann::ordered_json::parse(texto).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+      texto);
 }
 
 TEST(PlataformaWindows, EntradaWindowsOLosCamposDelManifiesto) {

@@ -43,6 +43,10 @@ class RespuestaMemoria final : public plataforma::Respuesta {
   RespuestaMemoria& operator=(const RespuestaMemoria&) = delete;
 
   void responder(nlohmann::ordered_json valor) override { anotar(Contestacion{true, std::move(valor), {}}); }
+  /// Read back as the page would: a text that is not JSON fails the test here.
+  void responder_texto(std::string json) override {
+    anotar(Contestacion{true, nlohmann::ordered_json::parse(json), {}});
+  }
   void rechazar(std::string texto) override { anotar(Contestacion{false, nullptr, std::move(texto)}); }
 
  private:

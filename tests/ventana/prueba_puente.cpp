@@ -64,6 +64,20 @@ async function correr() {
   await v.invoke("emitir", { n: 5 });
   r.trasDejar = avances.length;
 
+  // A flood of progress reports from a worker, with events that must all
+  // arrive and calls answered among them.
+  const progresos = [];
+  await v.listen("progreso", (e) => progresos.push(e.payload.n));
+  const marcas = [];
+  await v.listen("marca", (e) => marcas.push(e.payload.i));
+  const entreMedias = [...Array(30).keys()].map((i) => v.invoke("tarde", { i }));
+  await v.invoke("inundar", { n: 20000 });
+  r.progresoAlResponder = progresos[progresos.length - 1];
+  r.progresos = progresos.length;
+  r.progresosEnOrden = progresos.every((n, i) => i === 0 || n > progresos[i - 1]);
+  r.marcas = marcas;
+  r.entreMedias = await Promise.all(entreMedias);
+
   await v.invoke("plugin:event|emit", { event: "propio", payload: { x: 5 } });
   await v.invoke("eco", {});
   r.propios = propios;
@@ -115,6 +129,15 @@ bool manejar(plataforma::Aplicacion& app, plataforma::Llamada& llamada) {
     const int cuantos = llamada.argumentos.value("n", 0);
     asio::post(app.runtime().trabajadores(), [&app, cuantos, r = std::move(llamada.respuesta)]() mutable {
       for (int i = 0; i < cuantos; ++i) app.emitir("avance", {{"n", i}});
+      r->responder(nullptr);
+    });
+  } else if (n == "inundar") {
+    const int cuantos = llamada.argumentos.value("n", 0);
+    asio::post(app.runtime().trabajadores(), [&app, cuantos, r = std::move(llamada.respuesta)]() mutable {
+      for (int i = 0; i < cuantos; ++i) {
+        app.emitir_progreso("progreso", {{"n", i}});
+        if (i % 1000 == 0) app.emitir("marca", {{"i", i}});
+      }
       r->responder(nullptr);
     });
   } else if (n == "tarde") {

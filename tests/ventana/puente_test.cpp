@@ -149,6 +149,22 @@ TEST_F(Puente, EventosEnOrdenYAntesDeLaRespuesta) {
   EXPECT_EQ(informe_["propios"], json::parse(R"([["propio",{"x":5}]])"));
 }
 
+TEST_F(Puente, UnaInundacionDeInformesNoAdelantaALaPagina) {
+  // 20,000 reports in a burst: the page gets a few, in order, the last one
+  // before the answer of the call that sent them; every other event and
+  // every answer among them arrives.
+  EXPECT_EQ(informe_["progresoAlResponder"], 19999);
+  EXPECT_EQ(informe_["progresosEnOrden"], true);
+  EXPECT_GE(informe_["progresos"].get<int>(), 1);
+  EXPECT_LE(informe_["progresos"].get<int>(), 2000) << "the reports were not held to the page's pace";
+  json marcas = json::array();
+  for (int i = 0; i < 20000; i += 1000) marcas.push_back(i);
+  EXPECT_EQ(informe_["marcas"], marcas);
+  json entre_medias = json::array();
+  for (int i = 0; i < 30; ++i) entre_medias.push_back(i);
+  EXPECT_EQ(informe_["entreMedias"], entre_medias);
+}
+
 TEST_F(Puente, LaVentanaNoSaleDelOrigenLocal) {
   EXPECT_EQ(informe_["direccion"], "varnok://localhost/index.html");
   EXPECT_EQ(informe_["ventanaNueva"], true);

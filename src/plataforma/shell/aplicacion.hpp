@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "plataforma/comun/resultado.hpp"
 
@@ -24,6 +25,9 @@ class Respuesta {
  public:
   virtual ~Respuesta() = default;
   virtual void responder(nlohmann::ordered_json valor) = 0;
+  /// The same with the value already written as JSON text (valid UTF-8): the
+  /// page reads it with its own JSON parser, without a tree built here first.
+  virtual void responder_texto(std::string json) = 0;
   virtual void rechazar(std::string texto) = 0;
 };
 
@@ -34,6 +38,14 @@ class Aplicacion {
   /// Sends a named event with a JSON payload to the page; events of one
   /// sender arrive in the order they were emitted. Callable from any thread.
   virtual void emitir(std::string_view evento, nlohmann::ordered_json carga) = 0;
+  /// Sends a progress report, of which the page shows only the latest: a
+  /// report of the same name that has not reached the page yet is replaced
+  /// by this one where it stands among the answers and other events, and
+  /// reports go no faster than the page runs and paints them. Callable from
+  /// any thread. A shell with no page to outrun sends it as any event.
+  virtual void emitir_progreso(std::string_view evento, nlohmann::ordered_json carga) {
+    emitir(evento, std::move(carga));
+  }
   /// Asks the shell to end the process with `codigo` (from any thread).
   virtual void salir(int codigo) = 0;
   /// Minimises the window with label `etiqueta`; false when there is none.

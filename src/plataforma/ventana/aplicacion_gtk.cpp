@@ -74,9 +74,19 @@ void AplicacionGtk::ejecutar() {
 }
 
 void AplicacionGtk::emitir(std::string_view evento, nlohmann::ordered_json carga) {
-  auto guion = guion_evento(a_json(nlohmann::json(std::string(evento))), a_json(carga));
-  interno_->cola.encolar([interno = interno_.get(), guion = std::move(guion)] {
-    for (const auto& v : interno->ventanas) v->evaluar(guion);
+  interno_->cola.encolar([interno = interno_.get(), nombre = a_json(nlohmann::json(std::string(evento))),
+                          carga = a_json(carga)] {
+    for (const auto& v : interno->ventanas) v->entrega().entregar(envio_evento(nombre, carga));
+  });
+}
+
+void AplicacionGtk::emitir_progreso(std::string_view evento, nlohmann::ordered_json carga) {
+  auto* interno = interno_.get();
+  if (!interno->progreso.poner(evento, a_json(carga))) return;
+  interno->cola.encolar([interno, clave = std::string(evento)] {
+    const std::string nombre = a_json(nlohmann::json(clave));
+    const std::string ultima = interno->progreso.tomar(clave);
+    for (const auto& v : interno->ventanas) v->entrega().entregar_progreso(envio_progreso(nombre, ultima));
   });
 }
 

@@ -51,6 +51,7 @@ class AplicacionGtk final : public Aplicacion {
   [[noreturn]] void ejecutar();
 
   void emitir(std::string_view evento, nlohmann::ordered_json carga) override;
+  void emitir_progreso(std::string_view evento, nlohmann::ordered_json carga) override;
   void salir(int codigo) override;
   bool minimizar(std::string_view etiqueta) override;
   Resultado<void> abrir_enlace(const std::string& direccion) override;

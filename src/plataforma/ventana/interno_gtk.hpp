@@ -16,6 +16,7 @@
 #include "plataforma/ventana/mensaje.hpp"
 #include "plataforma/ventana/puente.hpp"
 #include "plataforma/ventana/punteros_glib.hpp"
+#include "plataforma/ventana/ultimo_progreso.hpp"
 #include "plataforma/ventana/ventana_gtk.hpp"
 
 namespace plataforma {
@@ -40,6 +41,7 @@ struct AplicacionGtk::Interno {
   int codigo_salida = 0;                              // main thread only
   unsigned long long siguiente_oyente = 1;            // main thread only
   ColaPrincipal cola;
+  UltimoProgreso progreso;
 
   Resultado<void> abrir_ventanas();
 
@@ -55,8 +57,8 @@ struct AplicacionGtk::Interno {
   void contestar(VentanaGtk& v, unsigned long long id, bool ok, const nlohmann::json& valor) {
     contestar_json(v, id, ok, a_json(valor));
   }
-  void contestar_json(VentanaGtk& v, unsigned long long id, bool ok, std::string_view texto) {
-    cola.encolar([&v, guion = guion_respuesta(id, ok, texto)] { v.evaluar(guion); });
+  void contestar_json(VentanaGtk& v, unsigned long long id, bool ok, std::string texto) {
+    cola.encolar([&v, envio = envio_respuesta(id, ok, std::move(texto))] { v.entrega().entregar(envio); });
   }
 };
 

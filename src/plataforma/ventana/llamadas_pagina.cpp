@@ -25,6 +25,10 @@ class RespuestaPagina final : public Respuesta {
     if (dada_.exchange(true)) return;
     interno_.contestar_json(ventana_, id_, true, a_json(valor));
   }
+  void responder_texto(std::string json) override {
+    if (dada_.exchange(true)) return;
+    interno_.contestar_json(ventana_, id_, true, std::move(json));
+  }
   void rechazar(std::string texto) override {
     if (dada_.exchange(true)) return;
     interno_.contestar(ventana_, id_, false, json(std::move(texto)));

@@ -86,22 +86,31 @@ std::string_view guion_abridor() {
 )JS";
 }
 
-std::string guion_respuesta(unsigned long long id, bool ok, std::string_view json) {
-  std::string s = "window.__VARNOK_IPC__.respuesta(";
-  s += std::to_string(id);
-  s += ok ? ",true," : ",false,";
-  s += json;
-  s += ");";
-  return s;
+// Each delivery is a function body run with the value's JSON text as its
+// argument `j`: the page's JSON parser reads it, so a plan of a million files
+// is never parsed as script source.
+
+EnvioPagina envio_respuesta(unsigned long long id, bool ok, std::string json) {
+  std::string cuerpo = "window.__VARNOK_IPC__.respuesta(";
+  cuerpo += std::to_string(id);
+  cuerpo += ok ? ",true," : ",false,";
+  cuerpo += "JSON.parse(j));";
+  return {std::move(cuerpo), std::move(json)};
 }
 
-std::string guion_evento(std::string_view evento_json, std::string_view carga) {
-  std::string s = "window.__VARNOK_IPC__.evento(";
-  s += evento_json;
-  s += ',';
-  s += carga;
-  s += ");";
-  return s;
+EnvioPagina envio_evento(std::string_view evento_json, std::string carga) {
+  std::string cuerpo = "window.__VARNOK_IPC__.evento(";
+  cuerpo += evento_json;
+  cuerpo += ",JSON.parse(j));";
+  return {std::move(cuerpo), std::move(carga)};
+}
+
+EnvioPagina envio_progreso(std::string_view evento_json, std::string carga) {
+  auto envio = envio_evento(evento_json, std::move(carga));
+  envio.cuerpo +=
+      "await new Promise(function (listo) { requestAnimationFrame(function () { listo(); });"
+      " setTimeout(listo, 250); });";
+  return envio;
 }
 
 }  // namespace plataforma

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "plataforma/ventana/entrega_pagina.hpp"
+
 namespace plataforma {
 
 /// Name of the script message channel the bridge posts to.
@@ -14,12 +16,17 @@ inline constexpr std::string_view CANAL_PUENTE = "varnok";
 std::string_view guion_puente();
 std::string_view guion_abridor();
 
-/// Script that settles call `id` in the page: resolved with the JSON text
+/// Settles call `id` in the page: resolved with the value of the JSON text
 /// `json` when `ok`, else rejected with it.
-std::string guion_respuesta(unsigned long long id, bool ok, std::string_view json);
+EnvioPagina envio_respuesta(unsigned long long id, bool ok, std::string json);
 
-/// Script that hands the event `evento` with the JSON text `carga` to the
-/// page's listeners.
-std::string guion_evento(std::string_view evento_json, std::string_view carga);
+/// Hands the event named by the JSON string `evento_json`, with the value of
+/// the JSON text `carga`, to the page's listeners.
+EnvioPagina envio_evento(std::string_view evento_json, std::string carga);
+
+/// The same for a progress report: the page is done with it once it has run
+/// its listeners and reached its next frame, or after a quarter of a second
+/// when it paints no frames (a hidden window).
+EnvioPagina envio_progreso(std::string_view evento_json, std::string carga);
 
 }  // namespace plataforma

@@ -49,7 +49,9 @@ void poner_icono(GtkWindow* ventana, const ImagenRgba& icono) {
 }  // namespace
 
 VentanaGtk::VentanaGtk(const DefinicionVentana& def, Receptor receptor)
-    : def_(&def), receptor_(std::move(receptor)) {}
+    : def_(&def),
+      receptor_(std::move(receptor)),
+      entrega_([this](const EnvioPagina& envio, bool avisar) { enviar(envio, avisar); }) {}
 
 Resultado<std::unique_ptr<VentanaGtk>> VentanaGtk::abrir(const DefinicionVentana& def,
                                                          const std::optional<ImagenRgba>& icono,
@@ -142,9 +144,25 @@ bool VentanaGtk::pagina_local() const {
   return uri != nullptr && es_direccion_local(uri);
 }
 
-void VentanaGtk::evaluar(const std::string& guion) {
-  webkit_web_view_evaluate_javascript(vista_, guion.c_str(), static_cast<gssize>(guion.size()), nullptr,
-                                      nullptr, nullptr, nullptr, nullptr);
+void VentanaGtk::enviar(const EnvioPagina& envio, bool avisar) {
+  // The value travels as a string argument; the dictionary is floating, and
+  // WebKit takes it.
+  GVariantDict argumentos;
+  g_variant_dict_init(&argumentos, nullptr);
+  g_variant_dict_insert_value(&argumentos, "j", g_variant_new_string(envio.json.c_str()));
+  webkit_web_view_call_async_javascript_function(
+      vista_, envio.cuerpo.c_str(), static_cast<gssize>(envio.cuerpo.size()), g_variant_dict_end(&argumentos),
+      nullptr, nullptr, nullptr, avisar ? &VentanaGtk::al_terminar_envio : nullptr, avisar ? this : nullptr);
+}
+
+// Whether the page ran it or not (a page being replaced), the next report
+// may go.
+void VentanaGtk::al_terminar_envio(GObject* vista, GAsyncResult* resultado, gpointer datos) {
+  GError* error = nullptr;
+  const ObjetoG<JSCValue> valor(
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(vista), resultado, &error));
+  const ErrorG sin_uso(error);
+  static_cast<VentanaGtk*>(datos)->entrega_.pagina_lista();
 }
 
 void VentanaGtk::empezar_arrastre() {

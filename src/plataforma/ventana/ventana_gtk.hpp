@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "plataforma/comun/resultado.hpp"
+#include "plataforma/ventana/entrega_pagina.hpp"
 #include "plataforma/ventana/paquete.hpp"
 
 namespace plataforma {
@@ -36,8 +37,8 @@ class VentanaGtk {
   const DefinicionVentana& definicion() const { return *def_; }
   /// Whether the page shown is under the local origin.
   bool pagina_local() const;
-  /// Runs `guion` in the page, without waiting for its result.
-  void evaluar(const std::string& guion);
+  /// What goes to the page, in order, with progress reports at its pace.
+  EntregaPagina& entrega() { return entrega_; }
   /// Starts a window-manager move from the last button press on the view;
   /// nothing before the first press.
   void empezar_arrastre();
@@ -59,12 +60,17 @@ class VentanaGtk {
   Resultado<void> preparar(const std::optional<ImagenRgba>& icono, WebKitWebContext* contexto);
   static void al_mensaje(WebKitUserContentManager*, WebKitJavascriptResult* resultado, gpointer datos);
   static gboolean al_pulsar(GtkWidget*, GdkEventButton* evento, gpointer datos);
+  /// Runs one delivery in the page; with `avisar`, tells the delivery queue
+  /// when the page is done with it.
+  void enviar(const EnvioPagina& envio, bool avisar);
+  static void al_terminar_envio(GObject* vista, GAsyncResult* resultado, gpointer datos);
 
   const DefinicionVentana* def_;
   Receptor receptor_;
   GtkWidget* ventana_ = nullptr;
   WebKitWebView* vista_ = nullptr;
   Pulsacion pulsacion_;
+  EntregaPagina entrega_;
 };
 
 }  // namespace plataforma
