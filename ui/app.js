@@ -133,6 +133,20 @@
 
   // ---- the check-and-update flow -------------------------------------------
 
+  // The page shows only how many files are pending and the first one's path;
+  // the list itself, which for a large game holds hundreds of thousands of
+  // files, is not kept while they download.
+  function leerPendientes(completo) {
+    const pendientes = Array.isArray(completo.pendientes) ? completo.pendientes : [];
+    return { cuantos: pendientes.length, primera: pendientes.length > 0 ? String(pendientes[0].ruta) : "" };
+  }
+
+  function sinPendientes(completo) {
+    const resto = { ...completo };
+    delete resto.pendientes;
+    return resto;
+  }
+
   async function flujo(verificar) {
     if (ocupado) return;
     ocupado = true;
@@ -148,19 +162,20 @@
       }
       try {
         plan = respuesta;
+        respuesta = null;
         pintarPie();
         if (plan.launcher_nuevo) {
           mostrar("launcher");
           await invocar("actualizar_launcher", {});
           return;
         }
-        const pendientes = Array.isArray(plan.pendientes) ? plan.pendientes : [];
-        if (pendientes.length > 0) {
-          const ruta = String(pendientes[0].ruta);
+        const { cuantos, primera } = leerPendientes(plan);
+        plan = sinPendientes(plan);
+        if (cuantos > 0) {
           mostrar("descargando", {
-            fichero: ruta.slice(ruta.lastIndexOf("/") + 1),
+            fichero: primera.slice(primera.lastIndexOf("/") + 1),
             n: 1,
-            de: pendientes.length,
+            de: cuantos,
             hecho: 0,
             total: plan.total,
           });
