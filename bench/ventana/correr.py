@@ -284,7 +284,7 @@ class LectorRegistro:
         self.resto = b""
 
     def nuevas(self):
-        """[(msec, request_time, status, path without query)] since the last call."""
+        """[(msec, request_time, status, path without query, bytes sent)] since the last call."""
         try:
             with open(self.ruta, "rb") as f:
                 f.seek(self.posicion)
@@ -299,7 +299,8 @@ class LectorRegistro:
         for linea in lineas:
             campos = linea.decode(errors="replace").split(" ")
             if len(campos) >= 5:
-                salida.append((float(campos[0]), float(campos[1]), int(campos[2]), campos[4].split("?")[0]))
+                salida.append((float(campos[0]), float(campos[1]), int(campos[2]), campos[4].split("?")[0],
+                               int(campos[3])))
         return salida
 
 
@@ -421,7 +422,8 @@ def escribir_manifiesto(base, archivos, launcher=None):
         windows["launcher"] = launcher
     cabeza = json.dumps({"formato": 1, "version": 42, "exe": "Varnok.exe", "exe_dx": "bin/VarnokDX.exe"})
     cola = json.dumps({"plataformas": {"windows": windows}})
-    entradas = ",\n".join(f'{{"ruta":"{r}","tam":{t},"sha256":"{s}","grupo":"base"}}' for r, t, s in archivos)
+    separador = ",\n" if len(archivos) < 500_000 else ","
+    entradas = separador.join(f'{{"ruta":"{r}","tam":{t},"sha256":"{s}","grupo":"base"}}' for r, t, s in archivos)
     texto = f'{cabeza[:-1]},\n"archivos":[\n{entradas}\n],\n{cola[1:]}\n'
     ruta = os.path.join(base, "launcher-manifiesto.json")
     with open(ruta, "w") as f:
@@ -435,8 +437,12 @@ def escribir_config(base, puerto_juego):
 
 
 def archivos_sin_contenido(n, corta):
-    """n listed files that the server need not hold: only their first request is timed."""
-    return [(ruta_juego(i, corta), 16 * KIB, hashlib.sha256(b"%d" % i).hexdigest()) for i in range(n)]
+    """n listed files that the server need not hold: only their first request is
+    timed. The short form (short paths, size 1, empty digest) keeps a manifest
+    of a million files under the launcher's 64 MiB limit for a document."""
+    if corta:
+        return [(ruta_juego(i, True), 1, "") for i in range(n)]
+    return [(ruta_juego(i, False), 16 * KIB, hashlib.sha256(b"%d" % i).hexdigest()) for i in range(n)]
 
 
 def escribir_ficheros(raiz, n, tam, semilla):
@@ -467,14 +473,16 @@ def correr_plan(programa, trabajo, n, corta, limite):
     lector = nginx.lector()
     launcher = Launcher(programa, nginx.base, juego, trabajo)
     t_manifiesto = t_primera = None
+    entero = True
     fin = launcher.inicio + 60  # the manifest must be asked for within a minute of the start
     try:
         while time.time() < fin and launcher.vivo():
             siguiente = time.time() + 0.1
             launcher.muestrear()
-            for msec, duracion, _status, ruta in lector.nuevas():
+            for msec, duracion, _status, ruta, enviados in lector.nuevas():
                 if ruta == DOCUMENTOS[0] and t_manifiesto is None:
                     t_manifiesto = msec
+                    entero = enviados >= tam_manifiesto
                     fin = msec + limite
                 elif ruta.startswith("/launcher/") and ruta not in DOCUMENTOS and t_primera is None:
                     t_primera = msec - duracion
@@ -493,6 +501,7 @@ def correr_plan(programa, trabajo, n, corta, limite):
         "tam": tam_manifiesto,
         "espera": None if t_primera is None or t_manifiesto is None else t_primera - t_manifiesto,
         "manifiesto": t_manifiesto is not None,
+        "entero": entero,
         "pico": launcher.pico(),
         "cpu_launcher": cpu_entre(m, desde, hasta, "cpu_launcher"),
         "cpu_pagina": cpu_entre(m, desde, hasta, "cpu_pagina"),
@@ -523,7 +532,7 @@ def correr_reposo(programa, trabajo, segundos=8.0):
         while time.time() < fin and launcher.vivo():
             siguiente = time.time() + 0.1
             launcher.muestrear()
-            for msec, _, _, ruta in lector.nuevas():
+            for msec, _, _, ruta, _ in lector.nuevas():
                 if ruta == DOCUMENTOS[0] and t_manifiesto is None:
                     t_manifiesto = msec
                     fin = msec + 2 + segundos
@@ -565,6 +574,8 @@ def escenario_plan(programa, opciones, raiz):
     for f in filas:
         if not f["manifiesto"]:
             espera = "manifest never asked for"
+        elif not f["entero"]:
+            espera = "the launcher dropped the manifest before its end (over its 64 MiB limit?)"
         elif f["espera"] is None:
             espera = f"none within {opciones.limite:.0f} s"
         else:
@@ -592,7 +603,7 @@ def correr_ventana(programa, nginx, trabajo, juego, n, limite):
         while time.time() < fin and launcher.vivo() and len(vistos) < n:
             siguiente = time.time() + 0.1
             launcher.muestrear()
-            for msec, _, status, ruta in lector.nuevas():
+            for msec, _, status, ruta, _ in lector.nuevas():
                 if ruta == DOCUMENTOS[0] and t_manifiesto is None:
                     t_manifiesto = msec
                 elif ruta.startswith("/launcher/") and ruta not in DOCUMENTOS and status in (200, 206):
@@ -840,7 +851,9 @@ def escenario_goteo(programa, opciones, raiz):
     m = [x for x in launcher.muestras if x.t >= t_inicio]
     base = m[0].pss if m else 0
     lineas += ["| seconds into the build | launcher + page PSS | growth |", "|---|---|---|"]
-    for marca in (0, 5, 10, 20, 30, 40, 60, 90):
+    if m:
+        lineas.append(f"| 0 | {base / MB:,.0f} MB | +0 MB |")
+    for marca in (5, 10, 20, 30, 40, 60, 90):
         if marca > segundos:
             break
         cerca = [x for x in m if x.t - t_inicio <= marca + 0.05]
