@@ -10,6 +10,10 @@
 //       only the cache writes of an n-file update: n entries recorded one
 //       after the other, each brought to the file at once; prints the seconds
 //       they took
+//   varnok_bench_descarga cache-otra-longitud <n>
+//       the same n entries, then each replaced once by an entry one digit
+//       longer; prints the seconds the replacements took, the end of the
+//       run's writes included
 
 #include <chrono>
 #include <cstdio>
@@ -84,18 +88,33 @@ int plan(char** argv) {
   return 0;
 }
 
-int cache(char** argv) {
+// The entry of file i of a benchmark cache, its size `tam`.
+varnok::EntradaCache entrada_bench(unsigned long i, std::uint64_t tam) {
+  return varnok::EntradaCache{tam, (varnok::u128{1765500000} * 1000000000) + i * 7919,
+                              std::string(64, 'a' + static_cast<char>(i % 6))};
+}
+
+std::string ruta_bench(unsigned long i) {
+  char ruta[64];
+  std::snprintf(ruta, sizeof ruta, "bin/p%05lu.otpkg", i);
+  return ruta;
+}
+
+// n entries recorded one after the other; with `otra_longitud`, each then
+// replaced once by an entry one digit longer, and only the replacements
+// (with the end of the run) are timed.
+int cache(char** argv, bool otra_longitud) {
   const auto n = std::stoul(argv[2]);
   const auto carpeta = fs::temp_directory_path() / ("varnok-bench-cache-" + std::to_string(::getpid()));
   fs::create_directories(carpeta / "bin");
-  varnok::CacheDeActualizacion cache(carpeta);
-  const auto inicio = std::chrono::steady_clock::now();
-  for (unsigned long i = 0; i < n; ++i) {
-    char ruta[64];
-    std::snprintf(ruta, sizeof ruta, "bin/p%05lu.otpkg", i);
-    cache.anotar(ruta, varnok::EntradaCache{65536, (varnok::u128{1765500000} * 1000000000) + i * 7919,
-                                            std::string(64, 'a' + static_cast<char>(i % 6))});
+  std::optional<varnok::CacheDeActualizacion> cache(std::in_place, carpeta);
+  auto inicio = std::chrono::steady_clock::now();
+  for (unsigned long i = 0; i < n; ++i) cache->anotar(ruta_bench(i), entrada_bench(i, 65536));
+  if (otra_longitud) {
+    inicio = std::chrono::steady_clock::now();
+    for (unsigned long i = 0; i < n; ++i) cache->anotar(ruta_bench(i), entrada_bench(i, 655360));
   }
+  cache.reset();
   const std::chrono::duration<double> tiempo = std::chrono::steady_clock::now() - inicio;
   std::printf("%.6f\n", tiempo.count());
   fs::remove_all(carpeta);
@@ -108,9 +127,11 @@ int main(int argc, char** argv) {
   const std::string modo = argc > 1 ? argv[1] : "";
   if (modo == "fichero" && argc == 6) return fichero(argv);
   if (modo == "plan" && argc == 5) return plan(argv);
-  if (modo == "cache" && argc == 3) return cache(argv);
+  if (modo == "cache" && argc == 3) return cache(argv, false);
+  if (modo == "cache-otra-longitud" && argc == 3) return cache(argv, true);
   std::cerr << "uso: varnok_bench_descarga fichero <url> <destino> <sha256> <tam>\n"
                "     varnok_bench_descarga plan <servidor> <carpeta> <lista>\n"
-               "     varnok_bench_descarga cache <n>\n";
+               "     varnok_bench_descarga cache <n>\n"
+               "     varnok_bench_descarga cache-otra-longitud <n>\n";
   return 64;
 }

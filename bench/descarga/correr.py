@@ -13,7 +13,8 @@ Scenarios:
             (progress events, every placed file recorded in the cache file)
             vs one curl process fetching the same URLs one after the other
             over one reused connection, then one `openssl dgst -sha256` over
-            all of them; and the cache writes of such an update alone
+            all of them; and the cache writes of such an update alone (new
+            entries, and replacements of another length)
 """
 
 import argparse
@@ -194,9 +195,12 @@ def main():
             filas.append((nombre, p_nuestros, p_suyos))
             cache = [float(subprocess.run([programa, "cache", str(n)], check=True, capture_output=True,
                                           text=True).stdout) for _ in range(opciones.pares)]
+            otra = [float(subprocess.run([programa, "cache-otra-longitud", str(n)], check=True,
+                                         capture_output=True, text=True).stdout) for _ in range(opciones.pares)]
             t_p = mediana([t for t, _ in p_nuestros])
             detalles.append(f"{nombre}: {1e3 * t_p / n:.3f} ms per placed file; cache writes alone "
-                            f"{mediana(cache):.3f} s ({100 * mediana(cache) / t_p:.1f}% of the update)")
+                            f"{mediana(cache):.3f} s ({100 * mediana(cache) / t_p:.1f}% of the update); "
+                            f"{n:,} replacements one digit longer {mediana(otra):.3f} s")
             detalles.append(f"all runs (s), {nombre}: launcher {[round(t, 3) for t, _ in p_nuestros]} "
                             f"peer {[round(t, 3) for t, _ in p_suyos]}")
     finally:

@@ -33,12 +33,12 @@ Resultado<void> transferir(const plataforma::ClienteHttp& cliente, const std::st
                            const FuncionAvance& avance) {
   std::uint64_t desde = 0;
   bool hay_parcial = false;
-  if (const auto datos = leer_metadatos(parcial)) {
-    if (datos->tam > tam) {
+  if (const auto largo = tam_parcial(parcial)) {
+    if (*largo > tam) {
       (void)borrar_como_fichero(parcial);
     } else {
       hay_parcial = true;
-      desde = datos->tam;
+      desde = *largo;
     }
   }
   if (hay_parcial && desde == tam) {
@@ -138,8 +138,15 @@ Intento intento_bloqueante(const plataforma::ClienteHttp& cliente, const std::st
       return {Fin::fallo_definitivo, "no se pudo crear " + nombre_texto(carpeta) + ": " + error.message()};
   }
   const auto parcial = con_sufijo(destino, ".part");
-  if (auto transferencia = transferir(cliente, direccion, parcial, tam, avance); !transferencia.ok())
-    return {Fin::fallo_red, transferencia.error()};
+  // An exception out of the transfer (the HTTP client's, or the progress
+  // callback's) is one failed attempt like any other failed transfer.
+  Resultado<void> transferencia;
+  try {
+    transferencia = transferir(cliente, direccion, parcial, tam, avance);
+  } catch (...) {
+    transferencia = fallo(texto_de_excepcion(std::current_exception()));
+  }
+  if (!transferencia.ok()) return {Fin::fallo_red, transferencia.error()};
   const auto resumen = sha256_fichero(parcial);
   if (!resumen.ok()) return {Fin::fallo_definitivo, "no se pudo leer lo descargado: " + resumen.error()};
   if (plataforma::iguales_sin_mayusculas(resumen.valor(), sha256)) return {};

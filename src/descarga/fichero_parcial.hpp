@@ -1,31 +1,36 @@
 #pragma once
 // The partial file of a download, open for writing: created empty or opened
-// to append, written block by block, flushed and closed once.
+// to append, written block by block, and closed once. A symbolic link
+// standing at its name is never written through: it is removed like any
+// other stale partial file.
 
-#include <cstdio>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
+#include "plataforma/comun/fichero_directo.hpp"
+
 namespace varnok {
+
+/// The length of the partial file at `ruta`, from its own metadata: a link
+/// standing there is removed and counts as no partial file; none also when
+/// nothing can be read.
+std::optional<std::uint64_t> tam_parcial(const std::filesystem::path& ruta);
 
 class FicheroParcial {
  public:
-  FicheroParcial() = default;
-  ~FicheroParcial();
-  FicheroParcial(const FicheroParcial&) = delete;
-  FicheroParcial& operator=(const FicheroParcial&) = delete;
-
-  /// Opens `ruta`: appending to what it holds (it must exist), or created
-  /// (truncated) empty.
+  /// Opens `ruta`: appending to what it holds (it must exist, and not be a
+  /// link), or created (truncated) empty, a link at the name replaced.
   std::error_code abrir(const std::filesystem::path& ruta, bool anadir);
   /// Writes the whole block at the end.
-  std::error_code escribir(std::string_view bloque);
-  /// Flushes and closes; the first error of either.
-  std::error_code cerrar();
+  std::error_code escribir(std::string_view bloque) { return fichero_.anadir(bloque); }
+  /// Closes; its error. Every block went to the system as it was written.
+  std::error_code cerrar() { return fichero_.cerrar(); }
 
  private:
-  std::FILE* fichero_ = nullptr;
+  plataforma::FicheroDirecto fichero_;
 };
 
 }  // namespace varnok

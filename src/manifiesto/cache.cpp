@@ -1,7 +1,5 @@
 #include "manifiesto/cache.hpp"
 
-#include <fstream>
-
 #include "manifiesto/json_registros.hpp"
 #include "plataforma/comun/fichero.hpp"
 
@@ -22,26 +20,23 @@ Cache cargar_cache(const fs::path& carpeta) {
   return std::move(cache).valor();
 }
 
-std::fstream reemplazar_fichero(const fs::path& ruta, std::string_view texto) {
+bool reemplazar_fichero(EscrituraCache& escritura, const fs::path& ruta, std::string_view texto) {
   // One plain write of the whole text over the file, cut first to its first
   // byte: a write cut short leaves a beginning of the new text, which never
   // reads as a cache. Not cut to empty: ext4 writes back to disk, as it is
   // closed, a file that was truncated to empty and written again, which made
   // every rewrite wait for the disk. A failure leaves the cache for the next
   // check to rebuild.
-  std::error_code sin_fichero;
-  fs::resize_file(ruta, 1, sin_fichero);
-  auto modo = std::ios::binary | std::ios::in | std::ios::out |
-              (sin_fichero ? std::ios::trunc : std::ios::openmode{});
-  std::fstream salida(ruta, modo);
-  if (!salida) return {};
-  salida.write(texto.data(), static_cast<std::streamsize>(texto.size()));
-  if (!salida.flush()) return {};
-  return salida;
+  return !escritura.abrir(ruta) && !escritura.recortar(1) && !escritura.escribir(0, texto);
+}
+
+void reemplazar_fichero(const fs::path& ruta, std::string_view texto) {
+  const auto escritura = escritura_del_sistema();
+  (void)reemplazar_fichero(*escritura, ruta, texto);
 }
 
 void guardar_cache(const fs::path& carpeta, const Cache& cache) {
-  (void)reemplazar_fichero(ruta_cache(carpeta), escribir_cache(cache));
+  reemplazar_fichero(ruta_cache(carpeta), escribir_cache(cache));
 }
 
 }  // namespace varnok

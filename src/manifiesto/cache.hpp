@@ -2,9 +2,9 @@
 // The hash cache of the game folder: "bin/.launcher-cache.json".
 
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 
+#include "manifiesto/escritura_cache.hpp"
 #include "manifiesto/registros.hpp"
 
 namespace varnok {
@@ -18,8 +18,10 @@ Cache cargar_cache(const std::filesystem::path& carpeta);
 void guardar_cache(const std::filesystem::path& carpeta, const Cache& cache);
 
 /// Replaces the content of the cache file `ruta` with `texto` as
-/// `guardar_cache` does, and gives the file still open for reading and
-/// writing, or a closed stream when any step failed.
-std::fstream reemplazar_fichero(const std::filesystem::path& ruta, std::string_view texto);
+/// `guardar_cache` does, through `escritura`, which keeps the file open;
+/// false when any step failed.
+bool reemplazar_fichero(EscrituraCache& escritura, const std::filesystem::path& ruta, std::string_view texto);
+/// The same through the system's calls, the file closed after it.
+void reemplazar_fichero(const std::filesystem::path& ruta, std::string_view texto);
 
 }  // namespace varnok

@@ -155,7 +155,7 @@ void CacheDeComprobacion::guardar() {
   // The text as read, when it is still the whole cache in its order;
   // written again, since a check always writes the cache.
   if (texto_al_dia_ && en_orden_) {
-    (void)reemplazar_fichero(ruta_cache(carpeta_), texto_);
+    reemplazar_fichero(ruta_cache(carpeta_), texto_);
     return;
   }
   std::string texto;
@@ -171,7 +171,7 @@ void CacheDeComprobacion::guardar() {
     if (posicion >= pedidas_.size() || !pedidas_[posicion]) anadir(posicion);
   }
   texto += kCierre;
-  (void)reemplazar_fichero(ruta_cache(carpeta_), texto);
+  reemplazar_fichero(ruta_cache(carpeta_), texto);
 }
 
 }  // namespace varnok

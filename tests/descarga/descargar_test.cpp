@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "descarga/apoyo_descarga.hpp"
@@ -303,6 +304,48 @@ TEST_F(Descargar, ParcialQueNoSePuedeEscribir) {
   EXPECT_FALSE(fs::exists(destino));
 }
 
+// An exception out of a transfer (here the progress callback's, as the
+// HTTP client hands it on) is one failed attempt: a pause, then the next.
+TEST_F(Descargar, ExcepcionEnLaTransferenciaEsUnIntentoFallido) {
+  servidor.poner("/bin/a.otpkg", Respuesta::fichero(contenido));
+  int llamadas = 0;
+  pausas.clear();
+  const auto resultado = pruebas::ejecutar(
+      runtime, descargar(medios, servidor.url("/bin/a.otpkg"), destino, pruebas::sha256_hex(contenido),
+                         contenido.size(), [&llamadas](std::uint64_t) {
+                           if (llamadas++ == 0) throw std::runtime_error("fallo del avance");
+                         }));
+  ASSERT_TRUE(resultado.ok()) << resultado.error();
+  EXPECT_EQ(leer(destino), contenido);
+  EXPECT_EQ(pausas, pausas_de(1));
+  EXPECT_EQ(peticiones().size(), 2U);
+}
+
+// A symbolic link standing at the partial file's name is taken away like a
+// stale partial file: the file is fetched whole into a file of its own, and
+// what the link pointed to is neither written nor made.
+TEST_F(Descargar, EnlaceEnElNombreDelParcialNoSeSigue) {
+  servidor.poner("/bin/a.otpkg", Respuesta::fichero(contenido));
+  const fs::path ajeno = juego / "ajeno.txt";
+  for (const bool colgante : {false, true}) {
+    std::error_code ec;
+    fs::remove(destino, ec);
+    fs::remove(ajeno, ec);
+    if (!colgante) escribir(ajeno, "no tocar");
+    fs::create_directories(parcial.parent_path());
+    fs::create_symlink(ajeno, parcial);
+    avances.clear();
+    ASSERT_TRUE(bajar_contenido().ok()) << colgante;
+    EXPECT_EQ(leer(destino), contenido);
+    EXPECT_FALSE(fs::is_symlink(destino));
+    EXPECT_EQ(avances.front(), 0U) << colgante;
+    EXPECT_EQ(fs::exists(ajeno), !colgante);
+    if (!colgante) {
+      EXPECT_EQ(leer(ajeno), "no tocar");
+    }
+  }
+}
+
 TEST(FicheroParcial, AnadirSoloAUnParcialQueExiste) {
   pruebas::CarpetaTemporal carpeta;
   const auto parcial = carpeta / "a.otpkg.part";
@@ -337,6 +380,25 @@ TEST(FicheroParcial, AnadirSoloAUnParcialQueExiste) {
     } else {
       EXPECT_FALSE(fs::exists(parcial));
     }
+  }
+
+  // A link at the name: never appended through; replaced when made afresh.
+  const auto ajeno = carpeta / "ajeno.txt";
+  for (const bool anadir : {true, false}) {
+    std::error_code ec;
+    fs::remove(parcial, ec);
+    escribir(ajeno, "no tocar");
+    fs::create_symlink(ajeno, parcial);
+    FicheroParcial fichero;
+    const auto error = fichero.abrir(parcial, anadir);
+    EXPECT_EQ(!error, !anadir) << anadir;
+    if (!error) {
+      EXPECT_FALSE(fichero.escribir("abc"));
+      EXPECT_FALSE(fichero.cerrar());
+      EXPECT_FALSE(fs::is_symlink(parcial));
+      EXPECT_EQ(leer(parcial), "abc");
+    }
+    EXPECT_EQ(leer(ajeno), "no tocar") << anadir;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "manifiesto/cache.hpp"
@@ -20,14 +21,23 @@ constexpr u128 kFechaLarga = (u128{1} << 100U) + 7;
 std::string digesto(char c) { return std::string(64, c); }
 
 // After each step the file must hold exactly what the writer holds, read
-// back as the whole map so far, and be as long as a whole compact write of
-// that map: no member twice, no white space.
+// back as the whole map so far. Members replaced by others of another
+// length may still stand in it, but never more of them than of live ones:
+// it stays within twice a whole compact write of that map.
 void comprobar_fichero(const fs::path& carpeta, const CacheDeActualizacion& cache, const Cache& esperada,
                        const std::string& paso) {
   const std::string en_disco = pruebas::leer(ruta_cache(carpeta));
   EXPECT_EQ(en_disco, cache.texto()) << paso;
   EXPECT_EQ(cargar_cache(carpeta), esperada) << paso;
-  EXPECT_EQ(en_disco.size(), escribir_cache(esperada).size()) << paso;
+  EXPECT_LE(en_disco.size(), 2 * escribir_cache(esperada).size()) << paso;
+}
+
+// Once the run's writer is gone the file is compact: every member once, no
+// white space.
+void comprobar_compacto(const fs::path& carpeta, const Cache& esperada) {
+  const std::string en_disco = pruebas::leer(ruta_cache(carpeta));
+  EXPECT_EQ(cargar_cache(carpeta), esperada);
+  EXPECT_EQ(en_disco.size(), escribir_cache(esperada).size());
 }
 
 TEST(CacheDeActualizacion, ElFicheroSeLeeEnteroTrasCadaEntrada) {
@@ -43,7 +53,7 @@ TEST(CacheDeActualizacion, ElFicheroSeLeeEnteroTrasCadaEntrada) {
   esperada.ficheros["previa"] = {7, 1700000000000000000, digesto('0')};
   esperada.ficheros["larga"] = {1, kFechaLarga, "y"};
 
-  CacheDeActualizacion cache(carpeta.ruta());
+  auto cache = std::make_optional<CacheDeActualizacion>(carpeta.ruta());
   const struct {
     const char* paso;
     std::string ruta;
@@ -59,10 +69,12 @@ TEST(CacheDeActualizacion, ElFicheroSeLeeEnteroTrasCadaEntrada) {
       {"unchanged", "bin/z.otpkg", {3, 1700000000000000007, digesto('g')}},
   };
   for (const auto& paso : pasos) {
-    cache.anotar(paso.ruta, paso.entrada);
+    cache->anotar(paso.ruta, paso.entrada);
     esperada.ficheros[paso.ruta] = paso.entrada;
-    comprobar_fichero(carpeta.ruta(), cache, esperada, paso.paso);
+    comprobar_fichero(carpeta.ruta(), *cache, esperada, paso.paso);
   }
+  cache.reset();
+  comprobar_compacto(carpeta.ruta(), esperada);
 }
 
 TEST(CacheDeActualizacion, UnFicheroReescritoPorOtroSeReemplazaEntero) {
@@ -82,7 +94,9 @@ TEST(CacheDeActualizacion, UnFicheroReescritoPorOtroSeReemplazaEntero) {
   };
   int n = 0;
   for (const auto& ajeno : ajenos) {
-    const std::string ruta = "f" + std::to_string(n++);
+    // Not `"f" + ...`: GCC 12's false -Wrestrict at -O3 (GCC bug 105329).
+    std::string ruta = std::to_string(n++);
+    ruta.insert(ruta.begin(), 'f');
     cache.anotar(ruta, {1, 1700000000000000000, digesto('a')});
     esperada.ficheros[ruta] = {1, 1700000000000000000, digesto('a')};
     comprobar_fichero(carpeta.ruta(), cache, esperada, ruta);

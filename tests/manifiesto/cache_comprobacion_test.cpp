@@ -148,13 +148,18 @@ TEST(CacheDeComprobacion, LeeYEscribeComoCargarYGuardarCache) {
 // The file follows the order in which the entries were first asked for (a
 // check asks in the manifest's order), then the others as they were.
 TEST(CacheDeComprobacion, EscribeLasEntradasEnElOrdenEnQueSePidieron) {
-  const auto entrada = [](const char* ruta) {
-    return "\"" + std::string(ruta) + R"(":{"tam":1,"fecha":2,"sha256":"x"})";
-  };
-  const auto cache_con = [&](std::initializer_list<const char*> rutas) {
+  const auto cache_con = [](std::initializer_list<const char*> rutas) {
     std::string texto = R"({"ficheros":{)";
-    for (const char* ruta : rutas) texto += (texto.back() == '{' ? "" : ",") + entrada(ruta);
-    return texto + "}}";
+    // Appended rather than `"\"" + ...`: GCC 12's false -Wrestrict at -O3
+    // (GCC bug 105329).
+    for (const char* ruta : rutas) {
+      if (texto.back() != '{') texto += ',';
+      texto += '"';
+      texto += ruta;
+      texto += R"(":{"tam":1,"fecha":2,"sha256":"x"})";
+    }
+    texto += "}}";
+    return texto;
   };
   struct Caso {
     const char* nombre;

@@ -4,6 +4,8 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "manifiesto/cache.hpp"
 #include "manifiesto/sha256_fichero.hpp"
 #include "motor.hpp"
+#include "soporte/servidor_fallos.hpp"
 
 namespace prueba {
 
@@ -33,6 +36,20 @@ std::string contenido(std::size_t tam, unsigned semilla) {
   return texto;
 }
 
+// Files around the 1 MiB block of the digest and of a few MiB, random
+// bytes, whose digests the script took with Python's own SHA-256: one line
+// "<name> <digest>" each in "resumenes.txt" beside them.
+fs::path carpeta_resumenes() { return fs::path(entorno("VARNOK_PRUEBA_RESUMENES")); }
+
+std::map<std::string, std::string> resumenes_independientes() {
+  std::map<std::string, std::string> resumenes;
+  std::istringstream lineas(leer(carpeta_resumenes() / "resumenes.txt").value_or(""));
+  std::string nombre;
+  std::string digest;
+  while (lineas >> nombre >> digest) resumenes[nombre] = digest;
+  return resumenes;
+}
+
 void digest_cng(Arnes& arnes) {
   CarpetaTemporal carpeta;
   struct Caso {
@@ -48,12 +65,21 @@ void digest_cng(Arnes& arnes) {
     const fs::path ruta = carpeta.ruta() / "f.bin";
     escribir(ruta, caso.contenido);
     const auto digest = varnok::sha256_fichero(ruta);
-    arnes.comprobar(digest.ok(), "sha256_fichero reads the file");
-    if (digest.ok() && caso.contenido.size() < 4)
+    if (arnes.comprobar(digest.ok(), "sha256_fichero reads the file"))
       arnes.igual(digest.valor(), std::string(caso.esperado), "digest");
   }
   const auto falta = varnok::sha256_fichero(carpeta.ruta() / "no-existe");
   arnes.comprobar(!falta.ok() && !falta.error().empty(), "a missing file gives the system's error");
+
+  const auto resumenes = resumenes_independientes();
+  int vistos = 0;
+  for (const auto& [nombre, esperado] : resumenes) {
+    const auto digest = varnok::sha256_fichero(carpeta_resumenes() / nombre);
+    if (arnes.comprobar(digest.ok(), "sha256_fichero reads " + nombre))
+      arnes.igual(digest.valor(), esperado, "digest of " + nombre);
+    ++vistos;
+  }
+  arnes.igual(vistos, 6, "files with an independent digest");
 }
 
 void instalacion_y_reanudacion(Arnes& arnes, const Servidor& servidor) {
@@ -152,6 +178,57 @@ void destino_en_ejecucion(Arnes& arnes, const Servidor& servidor) {
   arnes.comprobar(!fs::exists(apartado), "the next start removes the leftover");
 }
 
+void danado_y_corto_se_piden_otra_vez(Arnes& arnes) {
+  // A server of the test's own on 127.0.0.1 that changes its answer: one
+  // file's body comes with wrong bytes once, another's is short once.
+  // The bodies and their digests come from the script (Python), not from
+  // the code under test.
+  const auto resumenes = resumenes_independientes();
+  const std::string nombre_danado = "tam-1048577.bin";
+  const std::string nombre_corto = "tam-3158073.bin";
+  if (!arnes.comprobar(resumenes.count(nombre_danado) == 1 && resumenes.count(nombre_corto) == 1,
+                       "the script's files with their digests"))
+    return;
+  const std::string danado = leer(carpeta_resumenes() / nombre_danado).value_or("");
+  const std::string corto = leer(carpeta_resumenes() / nombre_corto).value_or("");
+  pruebas::ServidorFallos servidor;
+  servidor.poner("/bin/danado.otpkg", pruebas::bytes_erroneos(danado, 1));
+  servidor.poner("/bin/corto.otpkg",
+                 {pruebas::Respuesta::fichero(corto.substr(0, 70000)), pruebas::Respuesta::fichero(corto)});
+  const json manifiesto = {
+      {"formato", 1},
+      {"version", 7},
+      {"exe", "bin/juego.exe"},
+      {"archivos",
+       {{{"ruta", "bin/danado.otpkg"}, {"tam", danado.size()}, {"sha256", resumenes.at(nombre_danado)}},
+        {{"ruta", "bin/corto.otpkg"}, {"tam", corto.size()}, {"sha256", resumenes.at(nombre_corto)}}}}};
+  servidor.poner("/launcher-manifiesto.json", pruebas::Respuesta::fichero(manifiesto.dump()));
+
+  CarpetaTemporal carpeta;
+  Juego juego(servidor.url("/"), carpeta.ruta());
+  // The pauses between attempts are recorded, not slept through.
+  std::vector<std::chrono::steady_clock::duration> pausas;
+  juego.estado().pausa = [&pausas](std::chrono::steady_clock::duration tiempo) -> plataforma::Tarea<void> {
+    pausas.push_back(tiempo);
+    co_return;
+  };
+  const auto respuesta = juego.comprobar_y_actualizar(arnes);
+  arnes.comprobar(respuesta.ok && respuesta.valor.is_null(),
+                  "update over a changing server: " + respuesta.error);
+  arnes.comprobar(leer(carpeta.ruta() / "bin" / "danado.otpkg") == danado,
+                  "the damaged file is placed right");
+  arnes.comprobar(leer(carpeta.ruta() / "bin" / "corto.otpkg") == corto, "the short file is placed right");
+  arnes.igual(servidor.peticiones("/bin/danado.otpkg").size(), std::size_t{2},
+              "the damaged file is fetched again");
+  const auto pedidas = servidor.peticiones("/bin/corto.otpkg");
+  if (arnes.igual(pedidas.size(), std::size_t{2}, "the short file is fetched again"))
+    arnes.igual(pedidas[1].cabecera("range").value_or(""), std::string("bytes=70000-"),
+                "from where it stopped");
+  arnes.igual(pausas.size(), std::size_t{1}, "one pause, after the short body only");
+  const auto cache = varnok::cargar_cache(carpeta.ruta());
+  arnes.igual(cache.ficheros.size(), std::size_t{2}, "both placed files in the cache");
+}
+
 void config_y_ping(Arnes& arnes, const Servidor& servidor) {
   // A loopback listener for the probe.
   WSADATA datos;
@@ -195,6 +272,7 @@ void casos_motor(Arnes& arnes) {
   instalacion_y_reanudacion(arnes, *servidor);
   destino_abierto_sin_compartir_borrado(arnes, *servidor);
   destino_en_ejecucion(arnes, *servidor);
+  danado_y_corto_se_piden_otra_vez(arnes);
   config_y_ping(arnes, *servidor);
 }
 

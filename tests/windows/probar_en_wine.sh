@@ -113,6 +113,25 @@ done
 export VARNOK_PRUEBA_URL="http://127.0.0.1:$puerto/" VARNOK_PRUEBA_URL_TLS="https://127.0.0.1:$puerto_tls/" \
   VARNOK_PRUEBA_PROXY="http://127.0.0.1:$puerto_proxy"
 ruta_windows() { wine winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+
+# Files at the edges of the digest's 1 MiB block and of a few MiB, random
+# bytes, with their digests taken here by Python, not by the code under test.
+resumenes="$prefijo/resumenes"
+mkdir -p "$resumenes"
+python3 - "$resumenes" <<'PY'
+import hashlib, os, sys
+carpeta = sys.argv[1]
+mib = 1024 * 1024
+with open(os.path.join(carpeta, "resumenes.txt"), "w") as lista:
+    for tam in (0, 1, mib - 1, mib, mib + 1, 3 * mib + 12345):
+        datos = os.urandom(tam)
+        nombre = "tam-%d.bin" % tam
+        with open(os.path.join(carpeta, nombre), "wb") as f:
+            f.write(datos)
+        lista.write("%s %s\n" % (nombre, hashlib.sha256(datos).hexdigest()))
+PY
+VARNOK_PRUEBA_RESUMENES="$(ruta_windows "$resumenes")"
+export VARNOK_PRUEBA_RESUMENES
 VARNOK_PRUEBA_WEB="$(ruta_windows "$servidor/web")"
 VARNOK_PRUEBA_REGISTRO="$(ruta_windows "$servidor/access.log")"
 VARNOK_PRUEBA_REGISTRO_PROXY="$(ruta_windows "$servidor/proxy.log")"

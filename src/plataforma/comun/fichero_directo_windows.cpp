@@ -1,0 +1,110 @@
+#include <windows.h>
+
+#include <algorithm>
+
+#include "plataforma/comun/fichero_directo.hpp"
+
+namespace plataforma {
+
+namespace {
+
+std::error_code error_sistema() {
+  const DWORD codigo = ::GetLastError();
+  return {static_cast<int>(codigo != 0 ? codigo : ERROR_WRITE_FAULT), std::system_category()};
+}
+
+HANDLE como_handle(std::intptr_t descriptor) { return reinterpret_cast<HANDLE>(descriptor); }
+
+// Opens the name itself (a reparse point is not followed) and says whether
+// what stands there is one.
+HANDLE abrir_sin_seguir(const std::filesystem::path& ruta, DWORD disposicion, bool& es_enlace) {
+  const HANDLE handle =
+      ::CreateFileW(ruta.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, disposicion, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  es_enlace = false;
+  if (handle == INVALID_HANDLE_VALUE) return handle;
+  FILE_ATTRIBUTE_TAG_INFO etiqueta{};
+  if (::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &etiqueta, sizeof(etiqueta)) != 0) {
+    es_enlace = (etiqueta.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  }
+  return handle;
+}
+
+}  // namespace
+
+FicheroDirecto::~FicheroDirecto() { (void)cerrar(); }
+
+std::error_code FicheroDirecto::abrir(const std::filesystem::path& ruta, Modo modo) {
+  (void)cerrar();
+  const DWORD disposicion = modo == Modo::existente ? OPEN_EXISTING : OPEN_ALWAYS;
+  bool es_enlace = false;
+  HANDLE handle = abrir_sin_seguir(ruta, disposicion, es_enlace);
+  if (handle != INVALID_HANDLE_VALUE && es_enlace) {
+    // A link at the name is taken away like any other stale file and the
+    // file made anew, once; an existing file must not be one.
+    ::CloseHandle(handle);
+    handle = INVALID_HANDLE_VALUE;
+    if (modo == Modo::existente) {
+      ::SetLastError(ERROR_CANT_ACCESS_FILE);
+    } else if (::DeleteFileW(ruta.c_str()) != 0 || ::RemoveDirectoryW(ruta.c_str()) != 0) {
+      handle = abrir_sin_seguir(ruta, disposicion, es_enlace);
+      if (handle != INVALID_HANDLE_VALUE && es_enlace) {
+        ::CloseHandle(handle);
+        handle = INVALID_HANDLE_VALUE;
+        ::SetLastError(ERROR_CANT_ACCESS_FILE);
+      }
+    }
+  }
+  if (handle == INVALID_HANDLE_VALUE) return error_sistema();
+  LARGE_INTEGER tam{};
+  if (::GetFileSizeEx(handle, &tam) == 0) {
+    const auto error = error_sistema();
+    ::CloseHandle(handle);
+    return error;
+  }
+  descriptor_ = reinterpret_cast<std::intptr_t>(handle);
+  fin_ = static_cast<std::uint64_t>(tam.QuadPart);
+  if (modo == Modo::vaciar) return recortar(0);
+  return {};
+}
+
+std::error_code FicheroDirecto::escribir_en(std::uint64_t donde, std::string_view bytes) {
+  while (!bytes.empty()) {
+    // The offset goes with each write: nothing depends on the handle's own
+    // position.
+    OVERLAPPED posicion{};
+    posicion.Offset = static_cast<DWORD>(donde);
+    posicion.OffsetHigh = static_cast<DWORD>(donde >> 32U);
+    const auto pedidos = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), std::size_t{1} << 30U));
+    DWORD escritos = 0;
+    ::SetLastError(0);
+    if (::WriteFile(como_handle(descriptor_), bytes.data(), pedidos, &escritos, &posicion) == 0 ||
+        escritos == 0) {
+      return error_sistema();
+    }
+    bytes.remove_prefix(escritos);
+    donde += escritos;
+    fin_ = std::max(fin_, donde);
+  }
+  return {};
+}
+
+std::error_code FicheroDirecto::recortar(std::uint64_t tam) {
+  FILE_END_OF_FILE_INFO fin{};
+  fin.EndOfFile.QuadPart = static_cast<LONGLONG>(tam);
+  if (::SetFileInformationByHandle(como_handle(descriptor_), FileEndOfFileInfo, &fin, sizeof(fin)) == 0) {
+    return error_sistema();
+  }
+  fin_ = tam;
+  return {};
+}
+
+std::error_code FicheroDirecto::cerrar() {
+  if (descriptor_ == kCerrado) return {};
+  const bool hecho = ::CloseHandle(como_handle(descriptor_)) != 0;
+  descriptor_ = kCerrado;
+  if (!hecho) return error_sistema();
+  return {};
+}
+
+}  // namespace plataforma
