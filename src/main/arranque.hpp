@@ -15,15 +15,14 @@ inline constexpr std::string_view SERVIDOR_POR_DEFECTO = "http://127.0.0.1:8080/
 
 /// What start-up needs from the system, so tests can give their own.
 struct Entorno {
-  std::vector<std::string> argumentos;                 // program path first
-  std::optional<std::string> variable_servidor;        // VARNOK_LAUNCHER_URL
+  std::vector<std::string> argumentos;           // program path first
+  std::optional<std::string> variable_servidor;  // VARNOK_LAUNCHER_URL
   std::optional<std::filesystem::path> carpeta_ejecutable;
   std::filesystem::path carpeta_datos;
 };
 
 /// The value after the first element equal to `opcion`, when one follows it.
-std::optional<std::string> valor_opcion(const std::vector<std::string>& argumentos,
-                                        std::string_view opcion);
+std::optional<std::string> valor_opcion(const std::vector<std::string>& argumentos, std::string_view opcion);
 
 /// The server base address, always ending in "/".
 std::string resolver_servidor(const Entorno& entorno);

@@ -59,6 +59,23 @@ class Protegido {
   T valor_{};
 };
 
+/// The last check's plan. Stored plans are never changed, so taking one is
+/// sharing it: an update does not copy a list that can hold a million files.
+class PlanGuardado {
+ public:
+  /// The plan stored last; none before the first successful check.
+  std::shared_ptr<const Plan> copiar() const { return valor_.copiar(); }
+  void poner(Plan plan) { valor_.poner(std::make_shared<const Plan>(std::move(plan))); }
+  /// What `lectura` takes from the stored plan (a pointer, maybe empty).
+  template <class F>
+  auto leer(F&& lectura) const {
+    return valor_.leer(std::forward<F>(lectura));
+  }
+
+ private:
+  Protegido<std::shared_ptr<const Plan>> valor_;
+};
+
 struct Estado {
   Estado(std::string servidor_, std::filesystem::path carpeta_,
          std::shared_ptr<const plataforma::ClienteHttp> cliente_)
@@ -71,7 +88,7 @@ struct Estado {
   const std::filesystem::path carpeta;
   const std::shared_ptr<const plataforma::ClienteHttp> cliente;
   Protegido<std::optional<Manifiesto>> manifiesto;
-  Protegido<std::optional<Plan>> plan;
+  PlanGuardado plan;
   Protegido<ServidorJuego> servidor_juego;
   std::atomic<bool> actualizando{false};
   /// How downloads pause between attempts; tests record the pauses here

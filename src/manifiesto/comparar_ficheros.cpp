@@ -96,6 +96,8 @@ plataforma::Resultado<Plan> comparar_ficheros(const std::filesystem::path& carpe
 
   MetadatosBajo metadatos(carpeta);
   const auto& archivos = manifiesto.archivos;
+  // A first install lists every file: room for all of them, once.
+  plan.pendientes.reserve(archivos.size());
   for (std::size_t i = 0; i < archivos.size(); ++i) {
     const Archivo& archivo = archivos[i];
     // The next file's place in the cache table is fetched while this file's
@@ -113,6 +115,10 @@ plataforma::Resultado<Plan> comparar_ficheros(const std::filesystem::path& carpe
     plan.total = sumar(plan.total, archivo.tam);
     plan.pendientes.push_back(archivo);
   }
+
+  // Room never written is only address space; a plan with few pending files
+  // gives it back.
+  if (plan.pendientes.size() < plan.pendientes.capacity() / 2) plan.pendientes.shrink_to_fit();
 
   plan.sobrantes = sobrantes_de_bin(bin, manifiesto);
   cache.guardar();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <functional>
 #include <memory>
@@ -68,6 +69,9 @@ struct MetadatosBajo::Abiertas {
   int carpeta = -1;
   std::unordered_map<std::string, int, HashTexto, std::equal_to<>> subcarpetas;
   std::string nombre;  // the last piece, NUL-terminated for the system
+  // The last folder found missing: the files of a game not yet installed
+  // come folder after folder, and none of them is there to be read.
+  std::string ausente;
 
   ~Abiertas() {
     cerrar_subcarpetas();
@@ -91,7 +95,10 @@ struct MetadatosBajo::Abiertas {
     if (const auto it = subcarpetas.find(relativa); it != subcarpetas.end()) return it->second;
     std::string texto(relativa);
     const int descriptor = abrir_carpeta(carpeta, texto.c_str());
-    if (descriptor < 0) return -1;
+    if (descriptor < 0) {
+      if (errno == ENOENT || errno == ENOTDIR) ausente = std::move(texto);
+      return -1;
+    }
     if (subcarpetas.size() >= kCarpetasAbiertas) cerrar_subcarpetas();
     subcarpetas.emplace(std::move(texto), descriptor);
     return descriptor;
@@ -114,6 +121,7 @@ std::optional<Metadatos> MetadatosBajo::leer(std::string_view relativa) {
   const std::size_t barra = relativa.rfind('/');
   int en = a.carpeta;
   if (barra != std::string_view::npos) {
+    if (!a.ausente.empty() && relativa.substr(0, barra) == a.ausente) return std::nullopt;
     en = a.subcarpeta(relativa.substr(0, barra));
     if (en < 0) return a.completa(relativa);
   }

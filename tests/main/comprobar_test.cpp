@@ -230,6 +230,7 @@ TEST_F(Comprobar, PlataformaSinWindowsSeRechazaTrasReescribirLaCache) {
   publicar(manifiesto.dump());
   ASSERT_TRUE(comprobar().ok);
   const auto plan_antes = estado_->plan.copiar();
+  ASSERT_NE(plan_antes, nullptr);
   const auto manifiesto_antes = estado_->manifiesto.copiar();
 
   fs::remove(ruta_cache(juego_.ruta()));

@@ -27,6 +27,6 @@ TEST(Estado, StartsEmptyWithPort7181) {
   varnok::Estado estado("http://juego.example:8080/launcher/", "/tmp/juego", nullptr);
   EXPECT_EQ(estado.servidor_juego.copiar(), (varnok::ServidorJuego{"juego.example", 7181}));
   EXPECT_FALSE(estado.manifiesto.copiar().has_value());
-  EXPECT_FALSE(estado.plan.copiar().has_value());
+  EXPECT_EQ(estado.plan.copiar(), nullptr);
   EXPECT_FALSE(estado.actualizando.load());
 }
