@@ -76,18 +76,35 @@ void AplicacionGtk::ejecutar() {
 void AplicacionGtk::emitir(std::string_view evento, nlohmann::ordered_json carga) {
   interno_->cola.encolar([interno = interno_.get(), nombre = a_json(nlohmann::json(std::string(evento))),
                           carga = a_json(carga)] {
-    for (const auto& v : interno->ventanas) v->entrega().entregar(envio_evento(nombre, carga));
+    interno->soltar_progresos();
+    const auto envio = envio_evento(nombre, carga);
+    for (const auto& v : interno->ventanas) v->enviar(envio);
   });
 }
 
 void AplicacionGtk::emitir_progreso(std::string_view evento, nlohmann::ordered_json carga) {
   auto* interno = interno_.get();
   if (!interno->progreso.poner(evento, a_json(carga))) return;
-  interno->cola.encolar([interno, clave = std::string(evento)] {
-    const std::string nombre = a_json(nlohmann::json(clave));
-    const std::string ultima = interno->progreso.tomar(clave);
-    for (const auto& v : interno->ventanas) v->entrega().entregar_progreso(envio_progreso(nombre, ultima));
+  interno->cola.encolar([interno, evento = std::string(evento)] {
+    if (auto carga = interno->progreso.tomar(evento)) interno->enviar_progreso(evento, *carga);
   });
+}
+
+void AplicacionGtk::Interno::enviar_progreso(const std::string& evento, const std::string& carga) {
+  const auto envio = envio_progreso(a_json(nlohmann::json(evento)), carga);
+  std::function<void()> al_terminar = [this, evento] {
+    if (auto siguiente = progreso.terminado(evento)) enviar_progreso(evento, *siguiente);
+  };
+  // With no window, no page waits for it.
+  if (ventanas.empty()) (void)progreso.terminado(evento);
+  for (const auto& v : ventanas) v->enviar(envio, std::exchange(al_terminar, nullptr));
+}
+
+void AplicacionGtk::Interno::soltar_progresos() {
+  for (const auto& [evento, carga] : progreso.soltar()) {
+    const auto envio = envio_progreso(a_json(nlohmann::json(evento)), carga);
+    for (const auto& v : ventanas) v->enviar(envio);
+  }
 }
 
 void AplicacionGtk::salir(int codigo) {

@@ -58,8 +58,19 @@ struct AplicacionGtk::Interno {
     contestar_json(v, id, ok, a_json(valor));
   }
   void contestar_json(VentanaGtk& v, unsigned long long id, bool ok, std::string texto) {
-    cola.encolar([&v, envio = envio_respuesta(id, ok, std::move(texto))] { v.entrega().entregar(envio); });
+    cola.encolar([this, &v, envio = envio_respuesta(id, ok, std::move(texto))] {
+      soltar_progresos();
+      v.enviar(envio);
+    });
   }
+
+  // Progress reports (aplicacion_gtk.cpp), on the main thread.
+  /// Sends the latest report of `evento` to the page; the first window tells
+  /// when its page is done with it, and the next one kept goes then.
+  void enviar_progreso(const std::string& evento, const std::string& carga);
+  /// Sends every report kept, without waiting for the page: what goes to the
+  /// page next must not overtake them.
+  void soltar_progresos();
 };
 
 }  // namespace plataforma

@@ -108,8 +108,8 @@ EnvioPagina envio_evento(std::string_view evento_json, std::string carga) {
 EnvioPagina envio_progreso(std::string_view evento_json, std::string carga) {
   auto envio = envio_evento(evento_json, std::move(carga));
   envio.cuerpo +=
-      "await new Promise(function (listo) { requestAnimationFrame(function () { listo(); });"
-      " setTimeout(listo, 250); });";
+      "await new Promise(function (listo) { setTimeout(function () {"
+      " requestAnimationFrame(function () { listo(); }); setTimeout(listo, 250); }, 100); });";
   return envio;
 }
 

@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "plataforma/ventana/entrega_pagina.hpp"
-
 namespace plataforma {
 
 /// Name of the script message channel the bridge posts to.
@@ -15,6 +13,13 @@ inline constexpr std::string_view CANAL_PUENTE = "varnok";
 
 std::string_view guion_puente();
 std::string_view guion_abridor();
+
+/// One delivery to the page: a script function body that reads its value from
+/// `j`, the value's JSON text, which the page parses with its own JSON parser.
+struct EnvioPagina {
+  std::string cuerpo;
+  std::string json;
+};
 
 /// Settles call `id` in the page: resolved with the value of the JSON text
 /// `json` when `ok`, else rejected with it.
@@ -24,9 +29,10 @@ EnvioPagina envio_respuesta(unsigned long long id, bool ok, std::string json);
 /// the JSON text `carga`, to the page's listeners.
 EnvioPagina envio_evento(std::string_view evento_json, std::string carga);
 
-/// The same for a progress report: the page is done with it once it has run
-/// its listeners and reached its next frame, or after a quarter of a second
-/// when it paints no frames (a hidden window).
+/// The same for a progress report: the page is done with it 100 ms after its
+/// listeners ran, at its next frame (or a quarter of a second later, for a
+/// window that paints no frames). Ten reports a second are more than a
+/// player reads, and leave the page idle between them.
 EnvioPagina envio_progreso(std::string_view evento_json, std::string carga);
 
 }  // namespace plataforma

@@ -49,9 +49,7 @@ void poner_icono(GtkWindow* ventana, const ImagenRgba& icono) {
 }  // namespace
 
 VentanaGtk::VentanaGtk(const DefinicionVentana& def, Receptor receptor)
-    : def_(&def),
-      receptor_(std::move(receptor)),
-      entrega_([this](const EnvioPagina& envio, bool avisar) { enviar(envio, avisar); }) {}
+    : def_(&def), receptor_(std::move(receptor)) {}
 
 Resultado<std::unique_ptr<VentanaGtk>> VentanaGtk::abrir(const DefinicionVentana& def,
                                                          const std::optional<ImagenRgba>& icono,
@@ -99,6 +97,14 @@ Resultado<void> VentanaGtk::preparar(const std::optional<ImagenRgba>& icono, Web
                                              "user-content-manager", contenido.get(), nullptr));
   contenido.reset();
   if (vista == nullptr) return fallo("WebKit no creó la vista de la ventana " + def.etiqueta);
+  // The page is one small card whose animations (the bar's sweep, the
+  // to-and-fro while waiting) repaint a few pixels at every frame. Drawn by
+  // the processor, that costs only those pixels; composited through OpenGL,
+  // which without a graphics driver is itself drawn by the processor, every
+  // frame cost the whole window on every core and slowed an update of many
+  // small files to half its speed.
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(vista),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (def.transparente) {
     const GdkRGBA transparente{0, 0, 0, 0};
     webkit_web_view_set_background_color(vista, &transparente);
@@ -144,25 +150,26 @@ bool VentanaGtk::pagina_local() const {
   return uri != nullptr && es_direccion_local(uri);
 }
 
-void VentanaGtk::enviar(const EnvioPagina& envio, bool avisar) {
+void VentanaGtk::enviar(const EnvioPagina& envio, std::function<void()> al_terminar) {
   // The value travels as a string argument; the dictionary is floating, and
   // WebKit takes it.
   GVariantDict argumentos;
   g_variant_dict_init(&argumentos, nullptr);
   g_variant_dict_insert_value(&argumentos, "j", g_variant_new_string(envio.json.c_str()));
+  auto* aviso = al_terminar ? new std::function<void()>(std::move(al_terminar)) : nullptr;
   webkit_web_view_call_async_javascript_function(
       vista_, envio.cuerpo.c_str(), static_cast<gssize>(envio.cuerpo.size()), g_variant_dict_end(&argumentos),
-      nullptr, nullptr, nullptr, avisar ? &VentanaGtk::al_terminar_envio : nullptr, avisar ? this : nullptr);
+      nullptr, nullptr, nullptr, aviso != nullptr ? &VentanaGtk::al_terminar_envio : nullptr, aviso);
 }
 
-// Whether the page ran it or not (a page being replaced), the next report
-// may go.
+// Whether the page ran it or not (a page being replaced), the caller hears.
 void VentanaGtk::al_terminar_envio(GObject* vista, GAsyncResult* resultado, gpointer datos) {
   GError* error = nullptr;
   const ObjetoG<JSCValue> valor(
       webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(vista), resultado, &error));
   const ErrorG sin_uso(error);
-  static_cast<VentanaGtk*>(datos)->entrega_.pagina_lista();
+  const std::unique_ptr<std::function<void()>> aviso(static_cast<std::function<void()>*>(datos));
+  (*aviso)();
 }
 
 void VentanaGtk::empezar_arrastre() {

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "plataforma/comun/resultado.hpp"
-#include "plataforma/ventana/entrega_pagina.hpp"
 #include "plataforma/ventana/paquete.hpp"
+#include "plataforma/ventana/puente.hpp"
 
 namespace plataforma {
 
@@ -37,8 +37,10 @@ class VentanaGtk {
   const DefinicionVentana& definicion() const { return *def_; }
   /// Whether the page shown is under the local origin.
   bool pagina_local() const;
-  /// What goes to the page, in order, with progress reports at its pace.
-  EntregaPagina& entrega() { return entrega_; }
+  /// Runs one delivery in the page, after those sent before it. With
+  /// `al_terminar`, calls it on the main thread once the page is done with it
+  /// (or could not run it).
+  void enviar(const EnvioPagina& envio, std::function<void()> al_terminar = {});
   /// Starts a window-manager move from the last button press on the view;
   /// nothing before the first press.
   void empezar_arrastre();
@@ -60,9 +62,6 @@ class VentanaGtk {
   Resultado<void> preparar(const std::optional<ImagenRgba>& icono, WebKitWebContext* contexto);
   static void al_mensaje(WebKitUserContentManager*, WebKitJavascriptResult* resultado, gpointer datos);
   static gboolean al_pulsar(GtkWidget*, GdkEventButton* evento, gpointer datos);
-  /// Runs one delivery in the page; with `avisar`, tells the delivery queue
-  /// when the page is done with it.
-  void enviar(const EnvioPagina& envio, bool avisar);
   static void al_terminar_envio(GObject* vista, GAsyncResult* resultado, gpointer datos);
 
   const DefinicionVentana* def_;
@@ -70,7 +69,6 @@ class VentanaGtk {
   GtkWidget* ventana_ = nullptr;
   WebKitWebView* vista_ = nullptr;
   Pulsacion pulsacion_;
-  EntregaPagina entrega_;
 };
 
 }  // namespace plataforma
