@@ -29,7 +29,7 @@ using plataforma::Resultado;
 // The whole manifest document, or the sentence of what kept it away.
 Resultado<std::string> pedir_manifiesto(const plataforma::ClienteHttp& cliente,
                                         const std::string& direccion) {
-  auto documento = pedir_documento(cliente, direccion);
+  auto documento = pedir_documento(cliente, direccion, TAM_MAXIMO_DOCUMENTO);
   if (!documento.ok()) return fallo(sin_conexion(documento.error()));
   if (documento->excesivo) return fallo(std::string(DOCUMENTO_EXCESIVO));
   if (es_estado_de_error(documento->estado)) {
