@@ -69,7 +69,7 @@ plataforma::Tarea<bool> ya_en_marcha(plataforma::Runtime& runtime, const InfoLau
   try {
     en_marcha = co_await plataforma::en_bloqueo(runtime, std::move(comparar));
   } catch (const std::exception&) {
-    en_marcha = false;
+    en_marcha = false;  // a digest that breaks off tells nothing: offered as usual
   }
   if (en_marcha) {
     const std::string aviso = "el launcher publicado como " + build.version +
