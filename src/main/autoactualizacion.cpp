@@ -5,6 +5,8 @@
 
 #include "descarga/ficheros.hpp"
 #include "descarga/nombres.hpp"
+#include "manifiesto/sha256_fichero.hpp"
+#include "plataforma/comun/ascii.hpp"
 #include "plataforma/sistema/sistema.hpp"
 
 namespace varnok {
@@ -45,6 +47,13 @@ const SistemaLauncher& sistema_launcher() {
       },
   };
   return real;
+}
+
+bool es_la_build_en_marcha(const SistemaLauncher& sistema, std::string_view sha256) {
+  const auto ejecutable = sistema.ruta_ejecutable();
+  if (!ejecutable.ok()) return false;
+  const auto propio = sha256_fichero(*ejecutable);
+  return propio.ok() && plataforma::iguales_sin_mayusculas(*propio, sha256);
 }
 
 plataforma::Resultado<void> error_reabrir_launcher(plataforma::Resultado<void> inicio) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -41,6 +42,12 @@ struct SistemaLauncher {
 
 /// The real system.
 const SistemaLauncher& sistema_launcher();
+
+/// Whether the running program is already the build published with
+/// `sha256`: the SHA-256 of its own file equals it (letter case aside). It
+/// reads the whole executable, so it blocks. When the path or the digest
+/// cannot be had, it is not: the published build is then offered as usual.
+bool es_la_build_en_marcha(const SistemaLauncher& sistema, std::string_view sha256);
 
 /// A started process passes through; a failure to start becomes
 /// "no se pudo reabrir el launcher: " followed by the system's text.

@@ -1,11 +1,13 @@
 // The command "comprobar": fetches the update manifest, compares the game
 // folder with it, looks for a newer launcher, and stores and answers the plan.
 
+#include <cstdio>
 #include <exception>
 #include <optional>
 
 #include "descarga/descargar.hpp"
 #include "main/ajustes.hpp"
+#include "main/autoactualizacion.hpp"
 #include "main/comandos.hpp"
 #include "main/documento_remoto.hpp"
 #include "main/version.hpp"
@@ -29,7 +31,7 @@ using plataforma::Resultado;
 // The whole manifest document, or the sentence of what kept it away.
 Resultado<std::string> pedir_manifiesto(const plataforma::ClienteHttp& cliente,
                                         const std::string& direccion) {
-  auto documento = pedir_documento(cliente, direccion);
+  auto documento = pedir_documento(cliente, direccion, TAM_MAXIMO_DOCUMENTO);
   if (!documento.ok()) return fallo(sin_conexion(documento.error()));
   if (documento->excesivo) return fallo(std::string(DOCUMENTO_EXCESIVO));
   if (es_estado_de_error(documento->estado)) {
@@ -59,6 +61,26 @@ plataforma::Tarea<Resultado<Plan>> comparar_en_bloqueo(plataforma::Runtime& runt
   co_return fallo(roto);
 }
 
+// Whether the build offered as newer is the one already running: a build
+// published under a version it does not report would otherwise be installed
+// again at every start. Says so on standard error. A running build that
+// cannot be told apart is not it.
+plataforma::Tarea<bool> ya_en_marcha(plataforma::Runtime& runtime, const InfoLauncher& build) {
+  auto comparar = [sha256 = build.sha256] { return es_la_build_en_marcha(sistema_launcher(), sha256); };
+  bool en_marcha = false;
+  try {
+    en_marcha = co_await plataforma::en_bloqueo(runtime, std::move(comparar));
+  } catch (const std::exception&) {
+    en_marcha = false;  // a digest that breaks off tells nothing: offered as usual
+  }
+  if (en_marcha) {
+    const std::string aviso = "el launcher publicado como " + build.version +
+                              " es el que ya esta en marcha (el mismo sha256): no se vuelve a instalar\n";
+    std::fputs(aviso.c_str(), stderr);
+  }
+  co_return en_marcha;
+}
+
 }  // namespace
 
 plataforma::Tarea<ResultadoComando> comprobar(plataforma::Aplicacion& app, Estado& estado, bool verificar) {
@@ -81,7 +103,8 @@ plataforma::Tarea<ResultadoComando> comprobar(plataforma::Aplicacion& app, Estad
 
   const Plataforma plataforma = plataforma_windows(manifiesto);
   if (plataforma.launcher && version_mas_nueva(plataforma.launcher->version, VERSION_LAUNCHER)) {
-    plan.launcher_nuevo = plataforma.launcher->version;
+    auto ya = ya_en_marcha(runtime, *plataforma.launcher);
+    if (!co_await std::move(ya)) plan.launcher_nuevo = plataforma.launcher->version;
   }
 
   if (!manifiesto.plataformas.empty() && !manifiesto.plataformas.contains("windows")) {

@@ -16,9 +16,9 @@ using plataforma::fallo;
 /// The document's text, or the HTTP client's own text of what kept it away.
 plataforma::Resultado<std::string> pedir_configuracion(const plataforma::ClienteHttp& cliente,
                                                        const std::string& direccion) {
-  auto documento = pedir_documento(cliente, direccion);
+  auto documento = pedir_documento(cliente, direccion, TAM_MAXIMO_CONFIGURACION);
   if (!documento.ok()) return fallo(documento.error());
-  if (documento->excesivo) return fallo(std::string(DOCUMENTO_EXCESIVO));
+  if (documento->excesivo) return fallo(std::string(CONFIGURACION_EXCESIVA));
   if (es_estado_de_error(documento->estado)) {
     return fallo("HTTP status error (" + plataforma::texto_estado(documento->estado) + ") for url (" +
                  direccion + ")");

@@ -16,7 +16,7 @@ plataforma::Cabeceras con_no_cache(plataforma::Cabeceras cabeceras) {
 }
 
 plataforma::Resultado<DocumentoRemoto> pedir_documento(const plataforma::ClienteHttp& cliente,
-                                                       const std::string& direccion) {
+                                                       const std::string& direccion, std::size_t tam_maximo) {
   DocumentoRemoto documento;
   plataforma::Receptor receptor;
   receptor.al_estado = [&](long estado) {
@@ -24,7 +24,7 @@ plataforma::Resultado<DocumentoRemoto> pedir_documento(const plataforma::Cliente
     return !es_estado_de_error(estado);
   };
   receptor.al_recibir = [&](std::string_view bloque) {
-    if (bloque.size() > TAM_MAXIMO_DOCUMENTO - documento.texto.size()) {
+    if (bloque.size() > tam_maximo - documento.texto.size()) {
       documento.excesivo = true;
       return false;
     }

@@ -14,28 +14,37 @@ namespace varnok {
 /// already there).
 plataforma::Cabeceras con_no_cache(plataforma::Cabeceras cabeceras);
 
-/// The largest server document that is read: far above any real manifest,
-/// and a bound on the memory that a body without end can take.
+/// The largest manifest that is read: far above any real one, and a bound on
+/// the memory that a body without end can take.
 inline constexpr std::size_t TAM_MAXIMO_DOCUMENTO = std::size_t{64} << 20;
 
-/// The sentence for a document beyond TAM_MAXIMO_DOCUMENTO.
+/// The sentence for a manifest beyond TAM_MAXIMO_DOCUMENTO.
 inline constexpr std::string_view DOCUMENTO_EXCESIVO =
     "el servidor de actualizaciones envia un documento de mas de 64 MiB";
+
+/// The largest remote configuration that is read. A real one is a few
+/// kilobytes; the page keeps it whole, as generic values that cost many
+/// times their text, so it is held to far less than a manifest.
+inline constexpr std::size_t TAM_MAXIMO_CONFIGURACION = std::size_t{1} << 20;
+
+/// The sentence for a configuration beyond TAM_MAXIMO_CONFIGURACION.
+inline constexpr std::string_view CONFIGURACION_EXCESIVA =
+    "el servidor de actualizaciones envia una configuracion de mas de 1 MiB";
 
 /// A server document as it arrived.
 struct DocumentoRemoto {
   long estado = 0;
   std::string texto;
-  bool excesivo = false;  // the body passed TAM_MAXIMO_DOCUMENTO; no text is kept
+  bool excesivo = false;  // the body passed the document's cap; no text is kept
 };
 
 /// A server document, requested with no cached copy. A status from 400 to
 /// 599 stops the transfer as soon as it arrives: the answer then carries that
-/// status and no text. So does a body as soon as it passes
-/// TAM_MAXIMO_DOCUMENTO, marked `excesivo`. A transport failure gives the
-/// HTTP client's own text. It blocks: run it on the blocking pool.
+/// status and no text. So does a body as soon as it passes `tam_maximo`
+/// bytes, marked `excesivo`. A transport failure gives the HTTP client's own
+/// text. It blocks: run it on the blocking pool.
 plataforma::Resultado<DocumentoRemoto> pedir_documento(const plataforma::ClienteHttp& cliente,
-                                                       const std::string& direccion);
+                                                       const std::string& direccion, std::size_t tam_maximo);
 
 /// True for a status that refuses a document (400 to 599).
 constexpr bool es_estado_de_error(long estado) { return estado >= 400 && estado <= 599; }

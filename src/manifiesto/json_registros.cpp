@@ -87,7 +87,7 @@ bool leer_archivos(pj::Lector& lector, std::vector<Archivo>& archivos) {
   constexpr std::size_t kBytesPorArchivo = 64;
   constexpr std::size_t kReservaMaxima = 1 << 17;
   archivos.reserve(std::min(lector.restante() / kBytesPorArchivo, kReservaMaxima));
-  return pj::leer(lector, archivos);
+  return pj::leer_acotada(lector, archivos, ARCHIVOS_MAXIMOS, "files in `archivos`");
 }
 
 bool leer_ficheros_cache(pj::Lector& lector, MapaRutas<EntradaCache>& ficheros) {
@@ -102,7 +102,7 @@ bool leer_ficheros_cache(pj::Lector& lector, MapaRutas<EntradaCache>& ficheros) 
 }
 
 bool leer_plataformas(pj::Lector& lector, std::map<std::string, Plataforma>& plataformas) {
-  return pj::leer(lector, plataformas);
+  return pj::leer_acotado(lector, plataformas, PLATAFORMAS_MAXIMAS, "platforms in `plataformas`");
 }
 
 bool leer_info_launcher(pj::Lector& lector, std::optional<InfoLauncher>& launcher) {

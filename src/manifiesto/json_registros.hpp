@@ -2,6 +2,7 @@
 // Reading the records from JSON text by the strict record rules, and writing
 // them compact with their keys in declared order.
 
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -12,8 +13,16 @@
 
 namespace varnok {
 
+/// The most files a manifest may list. Real games list up to a few hundred
+/// thousand; a document under the size cap could otherwise describe millions
+/// of tiny entries, each costing many times its text once read and planned.
+inline constexpr std::size_t ARCHIVOS_MAXIMOS = 1'000'000;
+/// The most members `plataformas` may be written with (real ones: a few).
+inline constexpr std::size_t PLATAFORMAS_MAXIMAS = 1'000;
+
 /// A whole manifest document (no byte-order mark skipped); the error is the
-/// JSON reader's message.
+/// JSON reader's message. A list of files or a map of platforms past its
+/// bound is refused at the first entry beyond it, before that entry is read.
 plataforma::Resultado<Manifiesto> leer_manifiesto(std::string_view texto);
 
 /// A whole cache document.

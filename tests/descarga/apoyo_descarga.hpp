@@ -36,8 +36,11 @@ T ejecutar(plataforma::Runtime& runtime, plataforma::Tarea<T> tarea) {
   return std::move(*futuro.get());
 }
 
-inline std::shared_ptr<plataforma::ClienteHttp> cliente_prueba() {
-  auto cliente = plataforma::ClienteHttp::crear({varnok::agente_http(), std::chrono::seconds(10)});
+/// The client as start-up builds it; tests of a silent server give it a short silence limit.
+inline std::shared_ptr<plataforma::ClienteHttp> cliente_prueba(
+    std::chrono::milliseconds limite_silencio = std::chrono::seconds(60)) {
+  auto cliente =
+      plataforma::ClienteHttp::crear({varnok::agente_http(), std::chrono::seconds(10), limite_silencio});
   if (!cliente.ok()) throw std::runtime_error(cliente.error());
   return cliente.valor();
 }

@@ -275,6 +275,72 @@ TEST_F(Descargar, SinServidorEsSinConexion) {
   EXPECT_EQ(pausas, pausas_de(2));
 }
 
+TEST_F(Descargar, ServidorCalladoEsUnIntentoFallidoQueSeReanuda) {
+  // A short silence limit instead of the program's minute; each silent
+  // answer holds its connection open far longer than that.
+  constexpr auto kSilencio = 500ms;
+  const auto callado = pruebas::cliente_prueba(kSilencio);
+  const MediosDescarga cortos{runtime, *callado, pausa};
+  const auto callar = [](Respuesta r) {
+    r.espera_muda = 20s;
+    return r;
+  };
+  const std::string se_corto = "se corto la descarga (" + plataforma::texto_silencio(kSilencio) + ")";
+  const struct Caso {
+    const char* caso;
+    std::vector<Respuesta> respuestas;
+    std::vector<std::optional<std::string>> rangos;  // of each request
+    std::size_t pausas;
+    std::optional<std::string> error;
+  } casos[] = {
+      {"accepts and never answers",
+       {callar(Respuesta::sin_respuesta()), Respuesta::fichero(contenido)},
+       {std::nullopt, std::nullopt},
+       1,
+       std::nullopt},
+      {"half the body, then silence",
+       {callar(Respuesta::callada(contenido, 70000)), Respuesta::fichero(contenido)},
+       {std::nullopt, "bytes=70000-"},
+       1,
+       std::nullopt},
+      // The whole body is in the partial file: the next attempt finds it
+      // complete and asks nothing more.
+      {"whole body held open without a length",
+       {callar(Respuesta::abierta_sin_longitud(contenido))},
+       {std::nullopt},
+       1,
+       std::nullopt},
+      {"silent three times",
+       {callar(Respuesta::callada(contenido, 1000))},
+       {std::nullopt, "bytes=1000-", "bytes=2000-"},
+       2,
+       se_corto},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.caso);
+    const auto ruta = std::string("/callado/") + std::to_string(&caso - casos);
+    const auto a = juego / ("callado" + std::to_string(&caso - casos));
+    servidor.poner(ruta, caso.respuestas);
+    pausas.clear();
+    const auto resultado =
+        pruebas::ejecutar(runtime, descargar(cortos, servidor.url(ruta), a, pruebas::sha256_hex(contenido),
+                                             contenido.size(), [](std::uint64_t) {}));
+    const auto vistas = servidor.peticiones(ruta);
+    ASSERT_EQ(vistas.size(), caso.rangos.size());
+    for (std::size_t i = 0; i < vistas.size(); ++i)
+      EXPECT_EQ(vistas[i].cabecera("range"), caso.rangos[i]) << i;
+    EXPECT_EQ(pausas, pausas_de(caso.pausas));
+    if (caso.error) {
+      ASSERT_FALSE(resultado.ok());
+      EXPECT_EQ(resultado.error(), *caso.error);
+      EXPECT_EQ(fs::file_size(con_sufijo(a, ".part")), 3000U);
+    } else {
+      ASSERT_TRUE(resultado.ok()) << resultado.error();
+      EXPECT_EQ(leer(a), contenido);
+    }
+  }
+}
+
 TEST_F(Descargar, RedireccionesSeSiguen) {
   servidor.poner("/bin/a.otpkg", Respuesta::fichero(contenido));
   const auto primera = servidor.cadena_redirecciones("/r", 3, "/bin/a.otpkg");

@@ -102,6 +102,23 @@ void terminar(pid_t pid) {
   e2e::esperar_que([&] { return !sigue_vivo(pid); }, 5s);
 }
 
+/// Ends, when it goes away, the process whose id `pid` holds by then.
+struct AlSalir {
+  pid_t& pid;
+  ~AlSalir() { terminar(pid); }
+};
+
+/// Waits for the launcher started as `viejo` from `programa` to end with
+/// code 0 after its self-update, and for the build it started in its place.
+void esperar_relevo(pruebas::Proceso& viejo, const fs::path& programa, pid_t& pid_viejo, pid_t& pid_nuevo) {
+  ASSERT_TRUE(e2e::esperar_que([&] { return (pid_viejo = buscar_proceso(programa, -1)) > 0; }, 20s));
+  const auto fin = viejo.esperar_fin(60s);
+  ASSERT_TRUE(fin.has_value()) << "the running launcher did not end after fetching the new build";
+  EXPECT_TRUE(WIFEXITED(*fin) && WEXITSTATUS(*fin) == 0) << "wait status " << *fin;
+  ASSERT_TRUE(e2e::esperar_que([&] { return (pid_nuevo = buscar_proceso(programa, pid_viejo)) > 0; }, 20s))
+      << "no new launcher process";
+}
+
 /// How many different colours a grid of samples over a picture shows.
 std::size_t colores_distintos(GdkPixbuf* imagen) {
   std::set<int> colores;
@@ -175,18 +192,9 @@ TEST(E2e, AutoactualizacionCambiaElEjecutableYReabre) {
                                             escena.juego().string()};
   pruebas::Proceso viejo(programa, argumentos, escena.entorno());
   pid_t pid_viejo = -1;
-  ASSERT_TRUE(e2e::esperar_que([&] { return (pid_viejo = buscar_proceso(programa, -1)) > 0; }, 20s));
-
-  const auto fin = viejo.esperar_fin(60s);
-  ASSERT_TRUE(fin.has_value()) << "the running launcher did not end after fetching the new build";
-  EXPECT_TRUE(WIFEXITED(*fin) && WEXITSTATUS(*fin) == 0) << "wait status " << *fin;
   pid_t pid_nuevo = -1;
-  ASSERT_TRUE(e2e::esperar_que([&] { return (pid_nuevo = buscar_proceso(programa, pid_viejo)) > 0; }, 20s))
-      << "no new launcher process";
-  struct Fin {
-    pid_t& pid;
-    ~Fin() { terminar(pid); }
-  } fin_nuevo{pid_nuevo};
+  const AlSalir fin_nuevo{pid_nuevo};
+  ASSERT_NO_FATAL_FAILURE(esperar_relevo(viejo, programa, pid_viejo, pid_nuevo));
 
   // The new build, started with the same arguments, shows the page and checks again.
   std::vector<std::string> esperados{programa.string()};
@@ -215,6 +223,63 @@ TEST(E2e, AutoactualizacionCambiaElEjecutableYReabre) {
   auto sucesos = vigilancia.sucesos();
   std::erase_if(sucesos, [](const std::string& s) { return s.find(".part") != std::string::npos; });
   EXPECT_EQ(sucesos, orden);
+}
+
+// A publisher's mistake: the build published as "9.9" still reports the
+// running version, so once installed it finds itself offered as newer again.
+// It is installed once; the restarted launcher says why it does not install
+// it again and goes on to the game's files.
+TEST(E2e, UnaBuildQueNoEsMasNuevaSeInstalaUnaSolaVez) {
+  e2e::Escena escena("autoactualizacion-repetida");
+  const fs::path carpeta = escena.tmp() / "instalado";
+  const fs::path programa = carpeta / "varnok-launcher";
+  fs::create_directories(carpeta);
+  fs::copy_file(e2e::programa_launcher(), programa);
+  const std::string nuevo = pruebas::leer(programa) + "\nvarnok-e2e la misma version\n";
+
+  // Everything installed but the "win" file, which the check then lists.
+  auto juego = e2e::juego_de_muestra();
+  juego.instalar_en(escena.juego(), {"base"});
+  const std::string pendiente = "/launcher/bin/VarnokDX.exe";
+  const std::string compilacion = "/launcher/compilaciones/varnok-launcher-9.9";
+  pruebas::ServidorFallos servidor;
+  juego.launcher = e2e::LauncherPublicado{"9.9", "compilaciones/varnok-launcher-9.9", nuevo};
+  e2e::servir(servidor, juego);
+
+  const std::vector<std::string> argumentos{"--servidor", servidor.url("/launcher/"), "--carpeta",
+                                            escena.juego().string()};
+  pruebas::Proceso viejo(programa, argumentos, escena.entorno(), pruebas::Captura::salida_y_errores);
+  pid_t pid_viejo = -1;
+  pid_t pid_nuevo = -1;
+  const AlSalir fin_nuevo{pid_nuevo};
+  ASSERT_NO_FATAL_FAILURE(esperar_relevo(viejo, programa, pid_viejo, pid_nuevo));
+
+  // The restarted build, which inherited the old one's standard error, says
+  // why it leaves the published build alone.
+  const std::string aviso =
+      "el launcher publicado como 9.9 es el que ya esta en marcha (el mismo sha256): no se vuelve a instalar";
+  bool avisado = false;
+  const auto limite = std::chrono::steady_clock::now() + 30s;
+  while (!avisado && std::chrono::steady_clock::now() < limite) {
+    const std::string linea = viejo.leer_linea(1s);
+    avisado = linea.find(aviso) != std::string::npos;
+  }
+  EXPECT_TRUE(avisado) << "no word on standard error";
+
+  // It fetches the game's file and stays open, without a second self-update.
+  const fs::path colocado = escena.juego() / "bin" / "VarnokDX.exe";
+  const bool descargado = e2e::esperar_que(
+      [&] {
+        return fs::exists(colocado) && pruebas::leer(colocado) == juego.fichero("bin/VarnokDX.exe").contenido;
+      },
+      30s);
+  EXPECT_TRUE(descargado) << "the game's file was not fetched";
+  EXPECT_EQ(servidor.peticiones(pendiente).size(), 1U);
+  EXPECT_EQ(servidor.peticiones(compilacion).size(), 1U);
+  EXPECT_EQ(servidor.peticiones("/launcher/launcher-manifiesto.json").size(), 2U);
+  EXPECT_TRUE(sigue_vivo(pid_nuevo)) << "the new launcher did not stay open";
+  EXPECT_TRUE(pruebas::leer(programa) == nuevo) << "the executable was not replaced";
+  EXPECT_EQ(buscar_proceso(programa, pid_nuevo), -1) << "a third launcher process runs";
 }
 
 }  // namespace

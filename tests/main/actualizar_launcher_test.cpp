@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "descarga/comandos_en_red.hpp"
+#include "descarga/descargar.hpp"
 #include "main/autoactualizacion.hpp"
 #include "plataforma/sistema/sistema.hpp"
 
@@ -268,6 +271,52 @@ TEST_F(ActualizarLauncher, UnaDescargaFallidaNoCambiaNada) {
   }
 }
 
+// The same on a client with a short silence limit instead of a minute.
+class ActualizarLauncherCallado : public ActualizarLauncher {
+ protected:
+  std::shared_ptr<const plataforma::ClienteHttp> cliente() override {
+    return pruebas::cliente_prueba(kSilencio);
+  }
+  /// The build's first `bytes` bytes (from where a range asks), then
+  /// silence far longer than the limit with the connection open.
+  Respuesta callada(std::size_t bytes) const {
+    auto r = Respuesta::callada(nueva, bytes);
+    r.espera_muda = 20s;
+    return r;
+  }
+  static constexpr auto kSilencio = 500ms;
+};
+
+TEST_F(ActualizarLauncherCallado, UnServidorQueSeCallaEsUnIntentoFallidoQueSeReanuda) {
+  publicar(std::vector{callada(250000), Respuesta::fichero(nueva)});
+  const auto resultado = correr();
+  ASSERT_TRUE(resultado.ok()) << resultado.error();
+  auto peticiones = web.peticiones();
+  ASSERT_EQ(peticiones.size(), 2U);
+  EXPECT_FALSE(peticiones[0].cabecera("range"));
+  EXPECT_EQ(peticiones[1].cabecera("range"), "bytes=250000-");
+  EXPECT_EQ(pausas(), std::vector<std::chrono::steady_clock::duration>{kPausa});
+  EXPECT_EQ(disco(instalado->ruta()), (std::map<std::string, std::string>{
+                                          {"varnok-launcher", nueva}, {"varnok-launcher.old4242", viejo}}));
+  EXPECT_EQ(shell_.salidas(), std::vector<int>{0});
+
+  // Silent on every attempt: the page is told the transfer broke off, and
+  // the next run resumes what the three attempts left.
+  instalar();
+  publicar(std::vector{callada(1000)});
+  const std::size_t antes = web.peticiones().size();
+  const auto fallida = correr();
+  ASSERT_FALSE(fallida.ok());
+  EXPECT_EQ(fallida.error(), "se corto la descarga (" + plataforma::texto_silencio(kSilencio) + ")");
+  peticiones = web.peticiones();
+  ASSERT_EQ(peticiones.size() - antes, 3U);
+  EXPECT_EQ(peticiones.back().cabecera("range"), "bytes=2000-");
+  EXPECT_EQ(disco(instalado->ruta()),
+            (std::map<std::string, std::string>{{"varnok-launcher", viejo},
+                                                {"varnok-launcher.nuevo.part", nueva.substr(0, 3000)}}));
+  EXPECT_TRUE(inicios.empty());
+}
+
 TEST_F(ActualizarLauncher, UnCambioOUnArranqueFallidoDejaElDiscoComoSeEspera) {
   /// Real renames, but those from the named files are refused with their reason.
   const auto rechazar = [](std::map<fs::path, std::errc> rechazos) {
@@ -341,6 +390,37 @@ TEST_F(ActualizarLauncher, UnCambioOUnArranqueFallidoDejaElDiscoComoSeEspera) {
     EXPECT_EQ(disco(instalado->ruta()), caso.despues);
     EXPECT_TRUE(inicios.empty());
     EXPECT_TRUE(shell_.salidas().empty());
+  }
+}
+
+TEST(EsLaBuildEnMarcha, SoloCuandoElResumenDelEjecutablePropioEsElPublicado) {
+  pruebas::CarpetaTemporal carpeta;
+  const fs::path exe = carpeta / "varnok-launcher";
+  pruebas::escribir(exe, "la build que corre");
+  const std::string propio = pruebas::sha256_hex("la build que corre");
+  std::string mayusculas = propio;
+  for (char& c : mayusculas) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+
+  SistemaLauncher sistema = sistema_launcher();
+  const auto en = [](fs::path ruta) { return [ruta]() -> plataforma::Resultado<fs::path> { return ruta; }; };
+  const auto sin_ruta = []() -> plataforma::Resultado<fs::path> { return plataforma::fallo("sin ruta"); };
+  const struct {
+    const char* caso;
+    std::function<plataforma::Resultado<fs::path>()> ruta;
+    std::string sha256;
+    bool en_marcha;
+  } casos[] = {
+      {"same digest", en(exe), propio, true},
+      {"same digest in upper case", en(exe), mayusculas, true},
+      {"another build", en(exe), pruebas::sha256_hex("otra"), false},
+      {"a digest cut short", en(exe), propio.substr(0, 63), false},
+      // Cannot tell: the published build is offered as before.
+      {"own path unknown", sin_ruta, propio, false},
+      {"own file unreadable", en(carpeta / "no-esta"), pruebas::sha256_hex(""), false},
+  };
+  for (const auto& caso : casos) {
+    sistema.ruta_ejecutable = caso.ruta;
+    EXPECT_EQ(es_la_build_en_marcha(sistema, caso.sha256), caso.en_marcha) << caso.caso;
   }
 }
 

@@ -8,6 +8,8 @@
 #include "main/documento_remoto.hpp"
 #include "main/version_remota.hpp"
 #include "manifiesto/cache.hpp"
+#include "manifiesto/sha256_fichero.hpp"
+#include "plataforma/sistema/sistema.hpp"
 
 namespace varnok {
 namespace {
@@ -220,6 +222,46 @@ TEST_F(Comprobar, LauncherNuevoSegunLaEntradaDeLaPlataforma) {
     ASSERT_TRUE(respuesta.ok) << respuesta.error;
     EXPECT_EQ(respuesta.valor["launcher_nuevo"], caso.esperado) << manifiesto.dump();
     EXPECT_EQ(estado_->plan.copiar()->launcher_nuevo.has_value(), !caso.esperado.is_null());
+  }
+}
+
+TEST_F(Comprobar, LaBuildQueYaCorreNoSeOfreceOtraVez) {
+  // This test program plays the running launcher: a build published as
+  // newer whose digest is its own is the one that is already running.
+  const auto propio = plataforma::ruta_ejecutable();
+  ASSERT_TRUE(propio.ok()) << propio.error();
+  const auto sha256 = sha256_fichero(*propio);
+  ASSERT_TRUE(sha256.ok()) << sha256.error();
+  const std::string aviso =
+      "el launcher publicado como 9.9 es el que ya esta en marcha (el mismo sha256): no se vuelve a "
+      "instalar\n";
+  const struct {
+    const char* version;
+    std::string sha256;
+    ordered_json esperado;
+    std::string error_estandar;
+  } casos[] = {
+      {"9.9", *sha256, nullptr, aviso},
+      {"9.9", pruebas::sha256_hex("otra build"), "9.9", ""},
+      // Not newer: nothing to tell.
+      {"1.1.2", *sha256, nullptr, ""},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(std::string(caso.version) + " " + caso.sha256);
+    auto manifiesto = pruebas::manifiesto_de({{"bin/falta.otpkg", "falta"}});
+    manifiesto["plataformas"] = {
+        {"windows",
+         {{"exe", "a.exe"},
+          {"launcher",
+           {{"version", caso.version}, {"ruta", "L.exe"}, {"tam", 3}, {"sha256", caso.sha256}}}}}};
+    publicar(manifiesto.dump());
+    ::testing::internal::CaptureStderr();
+    const auto respuesta = comprobar();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), caso.error_estandar);
+    ASSERT_TRUE(respuesta.ok) << respuesta.error;
+    EXPECT_EQ(respuesta.valor["launcher_nuevo"], caso.esperado);
+    // Without a newer launcher the page goes on to the game's files.
+    EXPECT_EQ(respuesta.valor["pendientes"].size(), 1U);
   }
 }
 

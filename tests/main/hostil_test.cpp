@@ -8,10 +8,12 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "descarga/comandos_en_red.hpp"
 #include "main/documento_remoto.hpp"
+#include "manifiesto/json_registros.hpp"
 
 namespace varnok {
 namespace {
@@ -57,7 +59,7 @@ TEST_F(Hostil, ConfiguracionAnidadaSinFinSeRechazaAntesDeConstruirla) {
   const struct {
     std::size_t niveles;
     bool aceptada;
-  } casos[] = {{512, true}, {513, false}, {100'000, false}, {1'000'000, false}};
+  } casos[] = {{512, true}, {513, false}, {100'000, false}, {500'000, false}};  // the last just under 1 MiB
   for (const auto& caso : casos) {
     estado_->servidor_juego.poner(inicial);
     web.poner(kConfig, Respuesta::fichero(anidado(caso.niveles)));
@@ -87,7 +89,7 @@ TEST_F(Hostil, DocumentoSinFinSeCortaConUnaFraseYMemoriaAcotada) {
     web.poner(caso.ruta, Respuesta::interminable());  // stops by itself after 1 GiB
     const auto c = contestar(caso.orden, caso.argumentos);
     ASSERT_FALSE(c.ok) << caso.orden;
-    EXPECT_EQ(c.error, DOCUMENTO_EXCESIVO) << caso.orden;
+    EXPECT_EQ(c.error, caso.ruta == kConfig ? CONFIGURACION_EXCESIVA : DOCUMENTO_EXCESIVO) << caso.orden;
   }
   EXPECT_FALSE(estado_->plan.copiar());
   // The cap is 64 MiB; a body read whole would have reached the server's 1 GiB.
@@ -100,13 +102,83 @@ TEST_F(Hostil, DocumentoSinFinSeCortaConUnaFraseYMemoriaAcotada) {
 }
 
 TEST_F(Hostil, DocumentoJustoEnElTopeSeLee) {
-  // Exactly the cap: read and refused only as JSON, not for its size.
-  web.poner(kConfig, Respuesta::fichero("\"" + std::string(TAM_MAXIMO_DOCUMENTO - 2, 'a') + "\""));
+  // Exactly the cap: read as usual; one byte more: refused for its size.
+  const std::string config = "\"" + std::string(TAM_MAXIMO_CONFIGURACION - 2, 'a') + "\"";
+  web.poner(kConfig, Respuesta::fichero(config));
   const auto c = contestar("config_remota");
   ASSERT_TRUE(c.ok) << c.error;
-  EXPECT_EQ(c.valor.get<std::string>().size(), TAM_MAXIMO_DOCUMENTO - 2);
-  web.poner(kConfig, Respuesta::fichero("\"" + std::string(TAM_MAXIMO_DOCUMENTO - 1, 'a') + "\""));
-  EXPECT_EQ(contestar("config_remota").error, DOCUMENTO_EXCESIVO);
+  EXPECT_EQ(c.valor.get<std::string>().size(), TAM_MAXIMO_CONFIGURACION - 2);
+  web.poner(kConfig, Respuesta::fichero(config + " "));
+  EXPECT_EQ(contestar("config_remota").error, CONFIGURACION_EXCESIVA);
+
+  // The manifest's own cap, with the room filled by a key no one reads.
+  const std::string vacio = pruebas::manifiesto_de({}).dump();
+  std::string manifiesto = vacio.substr(0, vacio.size() - 1) + R"(,"relleno":")";
+  manifiesto += std::string(TAM_MAXIMO_DOCUMENTO - manifiesto.size() - 2, 'a') + "\"}";
+  ASSERT_EQ(manifiesto.size(), TAM_MAXIMO_DOCUMENTO);
+  web.poner(kManifiesto, Respuesta::fichero(manifiesto));
+  const auto plan = contestar("comprobar", {{"verificar", false}});
+  EXPECT_TRUE(plan.ok) << plan.error;
+  web.poner(kManifiesto, Respuesta::fichero(manifiesto + " "));
+  EXPECT_EQ(contestar("comprobar", {{"verificar", false}}).error, DOCUMENTO_EXCESIVO);
+}
+
+/// `n` copies of `uno`, separated by commas; `uno` is told the copy's number.
+std::string lista(std::size_t n, const std::function<std::string(std::size_t)>& uno) {
+  std::string texto;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) texto += ',';
+    texto += uno(i);
+  }
+  return texto;
+}
+
+TEST_F(Hostil, ManifiestoConDemasiadasEntradasSeRechazaAlLlegarAlTope) {
+  const std::string cabeza = R"({"formato":1,"version":7,"exe":"a.exe","archivos":[)";
+  // A file of a group no one installs: read, and nothing to plan for it.
+  const auto archivos = [&](std::size_t n) {
+    return cabeza + lista(n, [](std::size_t) { return R"(["a",0,"","x"])"; }) + "]}";
+  };
+  const auto plataformas = [&](std::size_t n) {
+    return cabeza + R"(],"plataformas":{)" +
+           lista(n,
+                 [](std::size_t i) {
+                   return "\"" + (i == 0 ? std::string("windows") : "p" + std::to_string(i)) +
+                          R"(":["a.exe"])";
+                 }) +
+           "}}";
+  };
+  // The first file past the cap begins right after the cap's worth of them.
+  const std::size_t columna = cabeza.size() + ARCHIVOS_MAXIMOS * std::string(R"(["a",0,"","x"],)").size() + 1;
+  const std::string no_valido = "el manifiesto del servidor no es valido (";
+  const struct {
+    const char* caso;
+    std::string texto;
+    std::string error;  // empty: accepted
+  } casos[] = {
+      {"as many files as allowed", archivos(ARCHIVOS_MAXIMOS), ""},
+      {"one file more", archivos(ARCHIVOS_MAXIMOS + 1),
+       no_valido + "more than 1000000 files in `archivos` at line 1 column " + std::to_string(columna) + ")"},
+      {"as many platforms as allowed", plataformas(PLATAFORMAS_MAXIMAS), ""},
+      {"one platform more", plataformas(PLATAFORMAS_MAXIMAS + 1),
+       no_valido + "more than 1000 platforms in `plataformas` at line 1 column "},
+      // Members no one reads are only checked, however many they hold.
+      {"ten million values under an unknown key",
+       cabeza + R"(],"otro":[)" + lista(10'000'000, [](std::size_t) { return "{}"; }) + "]}", ""},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.caso);
+    web.poner(kManifiesto, Respuesta::fichero(caso.texto));
+    const auto c = contestar("comprobar", {{"verificar", false}});
+    if (caso.error.empty()) {
+      EXPECT_TRUE(c.ok) << c.error;
+      EXPECT_TRUE(c.valor["pendientes"].empty());
+    } else {
+      ASSERT_FALSE(c.ok);
+      EXPECT_EQ(c.error.substr(0, caso.error.size()), caso.error);
+    }
+  }
+  sigue_en_marcha();
 }
 
 TEST_F(Hostil, RutaConNulNoTocaElFicheroInstalado) {

@@ -115,6 +115,48 @@ TEST_F(ServidorFallosPrueba, LosFallosTerminanSolos) {
   EXPECT_EQ(visto.cuerpo, "cde");
 }
 
+TEST_F(ServidorFallosPrueba, SoloUnaTransferenciaCalladaTermina) {
+  // A short silence limit; the server stays silent far longer than it.
+  constexpr auto kSilencio = 500ms;
+  auto creado = plataforma::ClienteHttp::crear({"VarnokLauncher/1.1.2", 10s, kSilencio});
+  ASSERT_TRUE(creado.ok()) << creado.error();
+  cliente_ = creado.valor();
+  const auto callada = [](Respuesta r) {
+    r.espera_muda = 20s;
+    return r;
+  };
+  const std::string contenido = "0123456789abcdef";
+  servidor_.poner("/muda", callada(Respuesta::sin_respuesta()));
+  servidor_.poner("/media", callada(Respuesta::callada(contenido, 6)));
+  servidor_.poner("/sin-longitud", callada(Respuesta::abierta_sin_longitud(contenido)));
+  // Slow, but never silent for the limit: 16 bytes over 1.5 s.
+  servidor_.poner("/goteo", Respuesta::goteo(contenido, 1, 100ms));
+  const struct {
+    const char* ruta;
+    long estado;
+    std::string cuerpo;
+    bool cortada;
+  } casos[] = {
+      {"/muda", 0, "", true},
+      {"/media", 200, contenido.substr(0, 6), true},
+      {"/sin-longitud", 200, contenido, true},
+      {"/goteo", 200, contenido, false},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.ruta);
+    const Visto visto = pedir(caso.ruta);
+    EXPECT_EQ(visto.estado, caso.estado);
+    EXPECT_EQ(visto.cuerpo, caso.cuerpo);
+    if (caso.cortada) {
+      EXPECT_EQ(visto.error, plataforma::texto_silencio(kSilencio));
+    } else {
+      EXPECT_EQ(visto.error, std::nullopt);
+    }
+  }
+  EXPECT_EQ(plataforma::texto_silencio(kSilencio), "Timeout was reached: nothing received for 500 ms");
+  EXPECT_EQ(plataforma::texto_silencio(60s), "Timeout was reached: nothing received for 60 s");
+}
+
 TEST_F(ServidorFallosPrueba, RegistraCadaPeticionConSuConexion) {
   servidor_.poner("/a", Respuesta::fichero("a"));
   (void)pedir("/a", {{"X-Prueba", "uno"}});

@@ -207,13 +207,16 @@ struct ServidorFallos::Estado {
     return peticion;
   }
 
+  // Keeps the connection open and silent for `espera_muda`; it ends then.
+  asio::awaitable<bool> callar(const Respuesta& r) {
+    asio::steady_timer espera(io, r.espera_muda);
+    co_await espera.async_wait(asio::use_awaitable);
+    co_return false;
+  }
+
   // Sends the answer; false when the connection must end after it.
   asio::awaitable<bool> responder(tcp::socket& socket, const Peticion& peticion, Respuesta r) {
-    if (r.muda) {
-      asio::steady_timer espera(io, r.espera_muda);
-      co_await espera.async_wait(asio::use_awaitable);
-      co_return false;
-    }
+    if (r.muda) co_return co_await callar(r);
     std::string cuerpo = std::move(r.cuerpo);
     cuerpo.append(r.sobrante, 'x');
     int estado = r.estado;
@@ -242,7 +245,7 @@ struct ServidorFallos::Estado {
         "HTTP/1.1 " + std::to_string(estado) + " " + (misma_razon ? razon_usual(estado) : r.razon) + "\r\n";
     if (r.sin_fin) {
       cabeza += "transfer-encoding: chunked\r\n";
-    } else {
+    } else if (!r.sin_longitud) {
       cabeza += "content-length: " + std::to_string(cuerpo.size()) + "\r\n";
     }
     for (const auto& [nombre, valor] : cabeceras) cabeza += nombre + ": " + valor + "\r\n";
@@ -261,7 +264,8 @@ struct ServidorFallos::Estado {
       }
       co_return false;
     }
-    const std::size_t limite = std::min(cuerpo.size(), r.cortar_tras.value_or(cuerpo.size()));
+    const std::size_t limite = std::min(
+        {cuerpo.size(), r.cortar_tras.value_or(cuerpo.size()), r.callar_tras.value_or(cuerpo.size())});
     const std::size_t paso = r.trozo > 0 ? r.trozo : std::max<std::size_t>(limite, 1);
     for (std::size_t enviados = 0; enviados < limite; enviados += paso) {
       if (enviados > 0 && r.pausa.count() > 0) {
@@ -271,6 +275,7 @@ struct ServidorFallos::Estado {
       std::size_t n = std::min(paso, limite - enviados);
       co_await asio::async_write(socket, asio::buffer(cuerpo.data() + enviados, n), asio::use_awaitable);
     }
+    if (r.callar_tras || r.sin_longitud) co_return co_await callar(r);
     co_return !r.cortar_tras.has_value();
   }
 
@@ -355,6 +360,19 @@ Respuesta Respuesta::redireccion(std::string destino, int estado) {
 Respuesta Respuesta::sin_respuesta() {
   Respuesta r;
   r.muda = true;
+  return r;
+}
+
+Respuesta Respuesta::callada(std::string contenido, std::size_t bytes) {
+  Respuesta r = fichero(std::move(contenido));
+  r.callar_tras = bytes;
+  return r;
+}
+
+Respuesta Respuesta::abierta_sin_longitud(std::string contenido) {
+  Respuesta r = fichero(std::move(contenido));
+  r.sin_longitud = true;
+  r.rangos = false;
   return r;
 }
 

@@ -21,7 +21,8 @@
 // no script answers 404. Connections are kept alive unless the request says
 // "connection: close" or the answer ends the connection. Every behaviour is
 // bounded: an endless body stops at `tope_sin_fin`, a mute answer gives up
-// after `espera_muda`, and stopping the server closes every connection.
+// after `espera_muda` (so does a body that falls silent), and stopping the
+// server closes every connection.
 
 #include <chrono>
 #include <cstddef>
@@ -51,9 +52,12 @@ struct Respuesta {
   std::uint64_t tope_sin_fin = std::uint64_t{1} << 30;  // ... until the client leaves or this many bytes
   std::size_t trozo = 0;                                // trickle: send this many bytes, then wait `pausa`
   std::chrono::milliseconds pausa{0};
-  bool aviso_103 = false;  // send a "103 Early Hints" head before the answer
-  bool muda = false;       // read the request and never answer
-  std::chrono::milliseconds espera_muda{std::chrono::seconds(60)};
+  bool aviso_103 = false;                  // send a "103 Early Hints" head before the answer
+  bool muda = false;                       // read the request and never answer
+  std::optional<std::size_t> callar_tras;  // after this many body bytes, fall silent with the connection open
+  bool sin_longitud = false;  // no content-length: the body, then silence with the connection open
+  std::chrono::milliseconds espera_muda{
+      std::chrono::seconds(60)};  // how long any silence lasts before closing
 
   static Respuesta fichero(std::string contenido);
   static Respuesta cortada(std::string contenido, std::size_t bytes);
@@ -64,6 +68,8 @@ struct Respuesta {
   static Respuesta con_estado(int estado, std::string razon, std::string cuerpo = {});
   static Respuesta redireccion(std::string destino, int estado = 302);
   static Respuesta sin_respuesta();
+  static Respuesta callada(std::string contenido, std::size_t bytes);
+  static Respuesta abierta_sin_longitud(std::string contenido);
 };
 
 /// `veces` answers with the content's bytes altered (same length), then the

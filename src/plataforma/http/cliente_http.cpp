@@ -3,9 +3,11 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "plataforma/certificados/raices.hpp"
@@ -68,10 +70,17 @@ const char* proxy_http_mayusculas(const std::string& url) {
   return (valor != nullptr && valor[0] != '\0') ? valor : nullptr;
 }
 
+using Reloj = std::chrono::steady_clock;
+
 // State of one transfer, seen by the callbacks.
 struct Transferencia {
   CURL* curl = nullptr;
   const Receptor* receptor = nullptr;
+  Reloj::duration limite_silencio{};
+  // When the connection was made or the last byte arrived; none until a
+  // connection is made (the connect limit rules until then).
+  std::optional<Reloj::time_point> ultimo_byte;
+  bool silenciosa = false;   // nothing arrived for the silence limit
   long estado_bloque = 0;    // status line of the header block being read
   bool redirige = false;     // that block is a redirect curl will follow
   bool estado_dado = false;  // al_estado has been called
@@ -102,6 +111,7 @@ struct Transferencia {
 size_t al_cabecera(char* datos, size_t tam, size_t n, void* usuario) {
   auto& t = *static_cast<Transferencia*>(usuario);
   const size_t largo = tam * n;
+  t.ultimo_byte = Reloj::now();
   std::string_view linea(datos, largo);
   if (t.estado_dado) return largo;  // trailers after the body
   if (empieza_sin_mayusculas(linea, "http/")) {
@@ -133,7 +143,26 @@ size_t al_cuerpo(char* datos, size_t tam, size_t n, void* usuario) {
     if (!t.dar_estado(codigo)) return 0;
   }
   if (!t.llamar([&] { return t.receptor->al_recibir(std::string_view(datos, largo)); })) return 0;
+  // Counted from when the block was taken: a slow receiver is no silence.
+  t.ultimo_byte = Reloj::now();
   return largo;
+}
+
+// A connection was made or reused and the request is about to go.
+int al_conectar(void* usuario, char* /*ip_remota*/, char* /*ip_local*/, int /*puerto_remoto*/,
+                int /*puerto_local*/) {
+  static_cast<Transferencia*>(usuario)->ultimo_byte = Reloj::now();
+  return CURL_PREREQFUNC_OK;
+}
+
+// Called by curl often while data moves, and about once a second while
+// nothing does: ends a transfer that has received nothing for the limit.
+int al_progresar(void* usuario, curl_off_t /*total*/, curl_off_t /*recibido*/, curl_off_t /*a_enviar*/,
+                 curl_off_t /*enviado*/) {
+  auto& t = *static_cast<Transferencia*>(usuario);
+  if (!t.ultimo_byte || Reloj::now() - *t.ultimo_byte < t.limite_silencio) return 0;
+  t.silenciosa = true;
+  return 1;
 }
 
 struct ListaCabeceras {
@@ -185,6 +214,13 @@ CURLcode preparar(CURL* curl, const Opciones& o) {
   poner(CURLOPT_HEADERDATA, o.transferencia);
   poner(CURLOPT_WRITEFUNCTION, &al_cuerpo);
   poner(CURLOPT_WRITEDATA, o.transferencia);
+  // Silence is measured here rather than with curl's low-speed limit, which
+  // averages over a window and so would cut a slow trickle too.
+  poner(CURLOPT_PREREQFUNCTION, &al_conectar);
+  poner(CURLOPT_PREREQDATA, o.transferencia);
+  poner(CURLOPT_XFERINFOFUNCTION, &al_progresar);
+  poner(CURLOPT_XFERINFODATA, o.transferencia);
+  poner(CURLOPT_NOPROGRESS, 0L);
   return codigo;
 }
 
@@ -281,6 +317,7 @@ Resultado<FinHttp> ClienteHttp::obtener(const std::string& url, const Cabeceras&
   }
   Transferencia t;
   t.receptor = &receptor;
+  t.limite_silencio = config_.limite_silencio;
   char detalle[CURL_ERROR_SIZE] = {};
   const Opciones opciones{direccion, config_, compartido_->share, &compartido_->raices, lista.lista,
                           detalle,   &t};
@@ -319,8 +356,15 @@ Resultado<FinHttp> ClienteHttp::obtener(const std::string& url, const Cabeceras&
 
   if (t.excepcion) std::rethrow_exception(t.excepcion);
   if (t.detenida) return FinHttp{t.estado, true};
+  if (t.silenciosa) return fallo(texto_silencio(config_.limite_silencio));
   if (codigo != CURLE_OK) return fallo(texto_curl(codigo, detalle));
   return FinHttp{t.estado, false};
+}
+
+std::string texto_silencio(std::chrono::milliseconds limite) {
+  const auto ms = limite.count();
+  const std::string cuanto = ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+  return texto_curl(CURLE_OPERATION_TIMEDOUT, ("nothing received for " + cuanto).c_str());
 }
 
 Resultado<ClienteHttp::Cuerpo> ClienteHttp::obtener_texto(const std::string& url,

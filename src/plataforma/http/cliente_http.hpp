@@ -5,8 +5,10 @@
 // and `accept: */*`, asks for no compressed encoding, follows up to 10
 // redirects, takes proxies from the usual environment variables, and trusts
 // only the root authorities built into the program. The connect limit covers
-// name lookup, TCP and TLS together; nothing limits a transfer once it is
-// connected. Transfers are blocking calls: run them on the blocking pool.
+// name lookup, TCP and TLS together. Once connected, a transfer may take any
+// time as long as something arrives: one that receives nothing for the
+// silence limit ends with a failure. Transfers are blocking calls: run them
+// on the blocking pool.
 
 #include <chrono>
 #include <cstdint>
@@ -24,6 +26,9 @@ namespace plataforma {
 struct ConfigHttp {
   std::string agente;                         // user agent, sent with every request
   std::chrono::milliseconds limite_conexion;  // name lookup + TCP + TLS together
+  // The longest a connected transfer may go without receiving a byte (of the
+  // head or the body) before it is given up; slow transfers are never cut.
+  std::chrono::milliseconds limite_silencio = std::chrono::seconds(60);
 };
 
 using Cabeceras = std::vector<std::pair<std::string, std::string>>;
@@ -58,7 +63,8 @@ class ClienteHttp {
 
   /// GET `url` with the extra request headers. Blocks until the body ends,
   /// a receiver stops it, or the transfer fails (the error is the library's
-  /// text for the cause).
+  /// text for the cause, or `texto_silencio` when nothing arrived for the
+  /// silence limit).
   [[nodiscard]] Resultado<FinHttp> obtener(const std::string& url, const Cabeceras& cabeceras,
                                            const Receptor& receptor) const;
 
@@ -77,6 +83,9 @@ class ClienteHttp {
   ConfigHttp config_;
   std::unique_ptr<Compartido> compartido_;
 };
+
+/// The failure of a transfer that received nothing for `limite`.
+std::string texto_silencio(std::chrono::milliseconds limite);
 
 /// "404 Not Found": the code, a blank and the standard reason phrase (the
 /// code alone when it has no standard phrase).

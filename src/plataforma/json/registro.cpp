@@ -129,6 +129,10 @@ bool leer_esquema(Lector& lector, const Esquema& esquema, void* destino) {
   return leido;
 }
 
+bool demasiados(Lector& lector, std::size_t maximo, std::string_view que) {
+  return lector.fallar("more than " + std::to_string(maximo) + " " + std::string(que));
+}
+
 bool leer(Lector& lector, bool& valor) {
   Clase clase{};
   if (!lector.mirar(clase)) return false;

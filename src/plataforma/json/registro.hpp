@@ -26,6 +26,7 @@
 // required field.
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -82,6 +83,9 @@ class Registro {
   Esquema esquema_;
 };
 
+/// The failure of a list or map that holds more than its bound.
+bool demasiados(Lector& lector, std::size_t maximo, std::string_view que);
+
 // Values.
 bool leer(Lector& lector, bool& valor);
 bool leer(Lector& lector, std::string& valor);
@@ -100,18 +104,26 @@ bool leer(Lector& lector, std::optional<T>& valor) {
   return leer(lector, valor.emplace());
 }
 
+/// A list of at most `maximo` elements: an element past it is refused as
+/// soon as it begins, before it is read ("more than <maximo> <que>").
 template <class T>
-bool leer(Lector& lector, std::vector<T>& lista) {
+bool leer_acotada(Lector& lector, std::vector<T>& lista, std::size_t maximo, std::string_view que) {
   Clase clase{};
   if (!lector.mirar(clase)) return false;
   if (clase != Clase::arreglo) return lector.tipo_erroneo("an array");
   if (!lector.entrar() || !lector.abrir_arreglo()) return false;
   bool primero = true;
   while (lector.siguiente_elemento(primero)) {
+    if (lista.size() == maximo) return demasiados(lector, maximo, que);
     if (!leer(lector, lista.emplace_back())) return false;
   }
   lector.salir();
   return !lector.fallido();
+}
+
+template <class T>
+bool leer(Lector& lector, std::vector<T>& lista) {
+  return leer_acotada(lector, lista, static_cast<std::size_t>(-1), "elements");
 }
 
 template <class M>
@@ -121,15 +133,19 @@ concept Mapa = requires {
 }
 &&std::same_as<typename M::key_type, std::string>;
 
+/// A map written with at most `maximo` members (a key given twice counts
+/// twice): a member past it is refused as soon as its key is read, before
+/// its value ("more than <maximo> <que>").
 template <Mapa M>
-bool leer(Lector& lector, M& mapa) {
+bool leer_acotado(Lector& lector, M& mapa, std::size_t maximo, std::string_view que) {
   Clase clase{};
   if (!lector.mirar(clase)) return false;
   if (clase != Clase::objeto) return lector.tipo_erroneo("a map");
   if (!lector.entrar() || !lector.abrir_objeto()) return false;
   bool primero = true;
   std::string clave;
-  while (lector.siguiente_clave(primero, clave)) {
+  for (std::size_t miembros = 0; lector.siguiente_clave(primero, clave); ++miembros) {
+    if (miembros == maximo) return demasiados(lector, maximo, que);
     // A map that can fetch the key's place ahead does so while the value is read.
     if constexpr (requires { mapa.anticipar(clave); }) mapa.anticipar(clave);
     typename M::mapped_type valor{};
@@ -140,6 +156,11 @@ bool leer(Lector& lector, M& mapa) {
   }
   lector.salir();
   return !lector.fallido();
+}
+
+template <Mapa M>
+bool leer(Lector& lector, M& mapa) {
+  return leer_acotado(lector, mapa, static_cast<std::size_t>(-1), "members");
 }
 
 template <class T>
