@@ -58,9 +58,9 @@ struct AplicacionGtk::Interno {
     contestar_json(v, id, ok, a_json(valor));
   }
   void contestar_json(VentanaGtk& v, unsigned long long id, bool ok, std::string texto) {
-    cola.encolar([this, &v, envio = envio_respuesta(id, ok, std::move(texto))] {
+    cola.encolar([this, &v, envio = envio_respuesta(id, ok, std::move(texto))]() mutable {
       soltar_progresos();
-      v.enviar(envio);
+      v.enviar(std::move(envio));
     });
   }
 

@@ -150,12 +150,19 @@ bool VentanaGtk::pagina_local() const {
   return uri != nullptr && es_direccion_local(uri);
 }
 
-void VentanaGtk::enviar(const EnvioPagina& envio, std::function<void()> al_terminar) {
-  // The value travels as a string argument; the dictionary is floating, and
-  // WebKit takes it.
+void VentanaGtk::enviar(EnvioPagina envio, std::function<void()> al_terminar) {
+  // The value travels as a string argument that holds the text itself, not a
+  // copy of it (a plan's text can be tens of megabytes); the text is valid
+  // UTF-8 and ends in its NUL, as a string value's bytes must. The dictionary
+  // is floating, and WebKit takes it.
+  auto* texto = new std::string(std::move(envio.json));
+  BytesG bytes(g_bytes_new_with_free_func(
+      texto->c_str(), texto->size() + 1, [](gpointer datos) { delete static_cast<std::string*>(datos); },
+      texto));
   GVariantDict argumentos;
   g_variant_dict_init(&argumentos, nullptr);
-  g_variant_dict_insert_value(&argumentos, "j", g_variant_new_string(envio.json.c_str()));
+  g_variant_dict_insert_value(&argumentos, "j",
+                              g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes.get(), TRUE));
   auto* aviso = al_terminar ? new std::function<void()>(std::move(al_terminar)) : nullptr;
   webkit_web_view_call_async_javascript_function(
       vista_, envio.cuerpo.c_str(), static_cast<gssize>(envio.cuerpo.size()), g_variant_dict_end(&argumentos),

@@ -40,7 +40,7 @@ class VentanaGtk {
   /// Runs one delivery in the page, after those sent before it. With
   /// `al_terminar`, calls it on the main thread once the page is done with it
   /// (or could not run it).
-  void enviar(const EnvioPagina& envio, std::function<void()> al_terminar = {});
+  void enviar(EnvioPagina envio, std::function<void()> al_terminar = {});
   /// Starts a window-manager move from the last button press on the view;
   /// nothing before the first press.
   void empezar_arrastre();
