@@ -57,8 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t lar
                           opcional(manifiesto.exe_dx)};
   auto& archivos_objeto = objeto["archivos"] = ordered_json::array();
   auto archivos_arreglo = ordered_json::array();
-  for (const Archivo& archivo : manifiesto.archivos) {
-    const ordered_json escrito = varnok::a_json(archivo);
+  // Each file as the check's answer writes it, read back.
+  varnok::Plan plan;
+  plan.pendientes = manifiesto.archivos;
+  const ordered_json respuesta = ordered_json::parse(varnok::escribir_plan(plan));
+  exigir(respuesta["pendientes"].size() == manifiesto.archivos.size(), "every file is written");
+  for (const ordered_json& escrito : respuesta["pendientes"]) {
     static const char* const kClaves[] = {"ruta", "tam", "sha256", "grupo", "extraer"};
     exigir(escrito.size() == 5, "an Archivo is written with its five keys");
     std::size_t i = 0;
