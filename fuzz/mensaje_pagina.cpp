@@ -18,7 +18,7 @@
 #include "escritura_shell.hpp"
 #include "main/paquete.hpp"
 #include "plataforma/json/lector.hpp"
-#include "plataforma/ventana/concesion.hpp"
+#include "plataforma/shell/concesion.hpp"
 #include "plataforma/ventana/mensaje.hpp"
 
 namespace {
@@ -35,12 +35,12 @@ void juzgar(const std::string& nombre) {
   const auto local = plataforma::juzgar_llamada(*concesion, "main", true, nombre);
   constexpr std::string_view kPrefijo = "plugin:";
   if (!nombre.starts_with(kPrefijo)) {
-    exigir(local && *local == plataforma::Clase::comando, "a name without the prefix is a command");
+    exigir(local && *local == plataforma::ClaseLlamada::comando, "a name without the prefix is a command");
     return;
   }
   const bool concedida = concesion->funciones.contains(std::string_view(nombre).substr(kPrefijo.size()));
   exigir(local.ok() == concedida, "a shell function passes exactly when the grant holds it");
-  exigir(!local || *local == plataforma::Clase::funcion_shell, "a granted function is the shell's");
+  exigir(!local || *local == plataforma::ClaseLlamada::funcion_shell, "a granted function is the shell's");
   exigir(concedida || !local.error().empty(), "a refusal says why");
 }
 

@@ -9,7 +9,9 @@
 #include <utility>
 
 #include "main/version.hpp"
-#include "plataforma/ventana/paquete.hpp"
+#include "plataforma/shell/paquete.hpp"
+#include "plataforma/ventana/archivos.hpp"
+#include "plataforma/ventana/png.hpp"
 
 namespace varnok {
 

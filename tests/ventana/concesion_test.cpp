@@ -2,7 +2,7 @@
 // functions pass for window `main` from the local origin, everything else is
 // refused with the shell's text.
 
-#include "plataforma/ventana/concesion.hpp"
+#include "plataforma/shell/concesion.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "main/paquete.hpp"
+#include "plataforma/ventana/esquema_local.hpp"
 
 namespace {
 
-using plataforma::Clase;
+using plataforma::ClaseLlamada;
 using plataforma::juzgar_llamada;
 
 const plataforma::Concesion& concesion() {
@@ -114,7 +115,7 @@ TEST(Concesion, LosDoceComandosDelProgramaPasan) {
         "comprobar", "actualizar", "actualizar_launcher", "config_remota", "ping"}) {
     const auto r = juzgar_llamada(concesion(), "main", true, nombre);
     ASSERT_TRUE(r.ok()) << nombre << ": " << r.error();
-    EXPECT_EQ(*r, Clase::comando) << nombre;
+    EXPECT_EQ(*r, ClaseLlamada::comando) << nombre;
   }
 }
 
@@ -153,7 +154,7 @@ TEST(Concesion, FuncionesDelShell) {
     const auto r = juzgar_llamada(concesion(), "main", true, c.nombre);
     EXPECT_EQ(r.ok(), c.pasa) << c.nombre;
     if (r.ok()) {
-      EXPECT_EQ(*r, Clase::funcion_shell) << c.nombre;
+      EXPECT_EQ(*r, ClaseLlamada::funcion_shell) << c.nombre;
     } else {
       EXPECT_NE(r.error().find(c.nombre), std::string::npos) << r.error();
     }

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "plataforma/ventana/paquete.hpp"
+#include "plataforma/shell/imagen.hpp"
 
 struct HICON__;
 

@@ -74,8 +74,8 @@ void AplicacionGtk::ejecutar() {
 }
 
 void AplicacionGtk::emitir(std::string_view evento, nlohmann::ordered_json carga) {
-  interno_->cola.encolar([interno = interno_.get(), nombre = a_json(nlohmann::json(std::string(evento))),
-                          carga = a_json(carga)] {
+  interno_->cola.encolar([interno = interno_.get(), nombre = texto_json(nlohmann::json(std::string(evento))),
+                          carga = texto_json(carga)] {
     interno->soltar_progresos();
     const auto envio = envio_evento(nombre, carga);
     for (const auto& v : interno->ventanas) v->enviar(envio);
@@ -84,14 +84,14 @@ void AplicacionGtk::emitir(std::string_view evento, nlohmann::ordered_json carga
 
 void AplicacionGtk::emitir_progreso(std::string_view evento, nlohmann::ordered_json carga) {
   auto* interno = interno_.get();
-  if (!interno->progreso.poner(evento, a_json(carga))) return;
+  if (!interno->progreso.poner(evento, texto_json(carga))) return;
   interno->cola.encolar([interno, evento = std::string(evento)] {
     if (auto carga = interno->progreso.tomar(evento)) interno->enviar_progreso(evento, *carga);
   });
 }
 
 void AplicacionGtk::Interno::enviar_progreso(const std::string& evento, const std::string& carga) {
-  const auto envio = envio_progreso(a_json(nlohmann::json(evento)), carga);
+  const auto envio = envio_progreso(texto_json(nlohmann::json(evento)), carga);
   std::function<void()> al_terminar = [this, evento] {
     if (auto siguiente = progreso.terminado(evento)) enviar_progreso(evento, *siguiente);
   };
@@ -102,7 +102,7 @@ void AplicacionGtk::Interno::enviar_progreso(const std::string& evento, const st
 
 void AplicacionGtk::Interno::soltar_progresos() {
   for (const auto& [evento, carga] : progreso.soltar()) {
-    const auto envio = envio_progreso(a_json(nlohmann::json(evento)), carga);
+    const auto envio = envio_progreso(texto_json(nlohmann::json(evento)), carga);
     for (const auto& v : ventanas) v->enviar(envio);
   }
 }

@@ -10,7 +10,7 @@
 
 #include "plataforma/ejecucion/runtime.hpp"
 #include "plataforma/shell/aplicacion.hpp"
-#include "plataforma/ventana/paquete.hpp"
+#include "plataforma/shell/paquete.hpp"
 
 namespace plataforma {
 

@@ -4,9 +4,9 @@
 
 namespace plataforma {
 
-void ColaPrincipal::encolar(Tarea tarea) {
+void ColaPrincipal::encolar(Encargo encargo) {
   std::lock_guard bloqueo(cerrojo_);
-  tareas_.push_back(std::move(tarea));
+  encargos_.push_back(std::move(encargo));
   if (!programada_) {
     programada_ = true;
     g_idle_add_full(G_PRIORITY_DEFAULT, &ColaPrincipal::vaciar, this, nullptr);
@@ -15,13 +15,13 @@ void ColaPrincipal::encolar(Tarea tarea) {
 
 gboolean ColaPrincipal::vaciar(gpointer datos) {
   auto* cola = static_cast<ColaPrincipal*>(datos);
-  std::deque<Tarea> lote;
+  std::deque<Encargo> lote;
   {
     std::lock_guard bloqueo(cola->cerrojo_);
-    lote.swap(cola->tareas_);
+    lote.swap(cola->encargos_);
     cola->programada_ = false;
   }
-  for (auto& tarea : lote) tarea();
+  for (auto& encargo : lote) encargo();
   return G_SOURCE_REMOVE;
 }
 

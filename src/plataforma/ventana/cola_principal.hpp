@@ -12,22 +12,23 @@ namespace plataforma {
 
 class ColaPrincipal {
  public:
-  using Tarea = std::function<void()>;
+  /// A closure to run on the main thread.
+  using Encargo = std::function<void()>;
 
   ColaPrincipal() = default;
   ColaPrincipal(const ColaPrincipal&) = delete;
   ColaPrincipal& operator=(const ColaPrincipal&) = delete;
 
-  /// Callable from any thread. The tasks put in before the main loop next
+  /// Callable from any thread. The closures put in before the main loop next
   /// runs the queue run together, one after another; one put in while they
-  /// run waits for the next turn. The queue must outlive the tasks it holds.
-  void encolar(Tarea tarea);
+  /// run waits for the next turn. The queue must outlive the closures it holds.
+  void encolar(Encargo encargo);
 
  private:
   static gboolean vaciar(gpointer datos);
 
   std::mutex cerrojo_;
-  std::deque<Tarea> tareas_;
+  std::deque<Encargo> encargos_;
   bool programada_ = false;
 };
 

@@ -3,7 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "plataforma/ventana/concesion.hpp"
 #include "plataforma/ventana/punteros_glib.hpp"
 
 namespace plataforma {
@@ -42,6 +41,12 @@ void servir_archivo(WebKitURISchemeRequest* peticion, gpointer datos) {
 }
 
 }  // namespace
+
+bool es_direccion_local(std::string_view direccion) {
+  if (!direccion.starts_with(ORIGEN_LOCAL)) return false;
+  const auto resto = direccion.substr(ORIGEN_LOCAL.size());
+  return resto.empty() || resto.front() == '/';
+}
 
 void registrar_esquema_local(WebKitWebContext* contexto, const Incrustado* archivos) {
   const std::string esquema(ESQUEMA_LOCAL);

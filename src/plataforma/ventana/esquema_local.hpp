@@ -4,9 +4,18 @@
 
 #include <webkit2/webkit2.h>
 
+#include <string_view>
+
 #include "plataforma/ventana/archivos.hpp"
 
 namespace plataforma {
+
+/// The scheme and origin under which the shell serves the program's own pages.
+inline constexpr std::string_view ESQUEMA_LOCAL = "varnok";
+inline constexpr std::string_view ORIGEN_LOCAL = "varnok://localhost";
+
+/// Whether an address belongs to the local origin.
+bool es_direccion_local(std::string_view direccion);
 
 /// Registers the local scheme with `contexto`, as secure and CORS-enabled.
 /// A request under the local origin is answered with the file of `archivos`

@@ -23,7 +23,7 @@ namespace plataforma {
 
 /// JSON text of a value, with text that is not UTF-8 replaced.
 template <class Json>
-std::string a_json(const Json& valor) {
+std::string texto_json(const Json& valor) {
   return valor.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
@@ -48,14 +48,14 @@ struct AplicacionGtk::Interno {
   // The calls of the page (llamadas_pagina.cpp), on the main thread.
   void recibir(VentanaGtk& v, std::string_view texto);
   void atender(VentanaGtk& v, unsigned long long id, PedidoPagina pedido);
-  // The shell's own page functions (funciones_shell.cpp).
+  /// One of the shell's own page functions (shell/funciones_shell.hpp).
   void funcion_shell(VentanaGtk& v, unsigned long long id, std::string_view funcion,
                      const nlohmann::json& argumentos);
 
   /// Settles call `id` of window `v` in the page, after all that was queued
   /// before. From any thread.
   void contestar(VentanaGtk& v, unsigned long long id, bool ok, const nlohmann::json& valor) {
-    contestar_json(v, id, ok, a_json(valor));
+    contestar_json(v, id, ok, texto_json(valor));
   }
   void contestar_json(VentanaGtk& v, unsigned long long id, bool ok, std::string texto) {
     cola.encolar([this, &v, envio = envio_respuesta(id, ok, std::move(texto))]() mutable {

@@ -5,6 +5,7 @@
 #include <exception>
 #include <utility>
 
+#include "plataforma/shell/funciones_shell.hpp"
 #include "plataforma/ventana/interno_gtk.hpp"
 
 namespace plataforma {
@@ -23,7 +24,7 @@ class RespuestaPagina final : public Respuesta {
   }
   void responder(nlohmann::ordered_json valor) override {
     if (dada_.exchange(true)) return;
-    interno_.contestar_json(ventana_, id_, true, a_json(valor));
+    interno_.contestar_json(ventana_, id_, true, texto_json(valor));
   }
   void responder_texto(std::string json) override {
     if (dada_.exchange(true)) return;
@@ -39,6 +40,24 @@ class RespuestaPagina final : public Respuesta {
   VentanaGtk& ventana_;
   unsigned long long id_;
   std::atomic<bool> dada_{false};
+};
+
+/// The window whose page called one of the shell's functions.
+class LlamanteGtk final : public VentanaLlamante {
+ public:
+  LlamanteGtk(AplicacionGtk::Interno& interno, VentanaGtk& ventana) : interno_(interno), ventana_(ventana) {}
+  const DefinicionVentana& definicion() const override { return ventana_.definicion(); }
+  const Paquete& paquete() const override { return interno_.paquete; }
+  void empezar_arrastre() override { ventana_.empezar_arrastre(); }
+  void alternar_maximizado() override { ventana_.alternar_maximizado(); }
+  void emitir(std::string_view evento, nlohmann::ordered_json carga) override {
+    interno_.app->emitir(evento, std::move(carga));
+  }
+  unsigned long long nuevo_oyente() override { return interno_.siguiente_oyente++; }
+
+ private:
+  AplicacionGtk::Interno& interno_;
+  VentanaGtk& ventana_;
 };
 
 }  // namespace
@@ -62,7 +81,7 @@ void AplicacionGtk::Interno::atender(VentanaGtk& v, unsigned long long id, Pedid
     contestar(v, id, false, json(clase.error()));
     return;
   }
-  if (*clase == Clase::funcion_shell) {
+  if (*clase == ClaseLlamada::funcion_shell) {
     funcion_shell(v, id, std::string_view(nombre).substr(std::string_view("plugin:").size()),
                   pedido.argumentos);
     return;
@@ -76,6 +95,17 @@ void AplicacionGtk::Interno::atender(VentanaGtk& v, unsigned long long id, Pedid
     if (llamada.respuesta) llamada.respuesta->rechazar(e.what());
   } catch (...) {
     if (llamada.respuesta) llamada.respuesta->rechazar("la orden " + nombre + " falló");
+  }
+}
+
+void AplicacionGtk::Interno::funcion_shell(VentanaGtk& v, unsigned long long id, std::string_view funcion,
+                                           const json& argumentos) {
+  LlamanteGtk llamante(*this, v);
+  const auto respuesta = ejecutar_funcion_shell(llamante, funcion, argumentos);
+  if (respuesta) {
+    contestar(v, id, true, *respuesta);
+  } else {
+    contestar(v, id, false, json(respuesta.error()));
   }
 }
 

@@ -1,6 +1,6 @@
 #include "plataforma/ventana/politica_navegacion.hpp"
 
-#include "plataforma/ventana/concesion.hpp"
+#include "plataforma/ventana/esquema_local.hpp"
 
 namespace plataforma {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "plataforma/ventana/concesion.hpp"
+#include "plataforma/ventana/esquema_local.hpp"
 #include "plataforma/ventana/politica_navegacion.hpp"
 #include "plataforma/ventana/puente.hpp"
 #include "plataforma/ventana/punteros_glib.hpp"
@@ -48,12 +48,13 @@ void poner_icono(GtkWindow* ventana, const ImagenRgba& icono) {
 
 }  // namespace
 
-VentanaGtk::VentanaGtk(const DefinicionVentana& def, Receptor receptor)
+VentanaGtk::VentanaGtk(const DefinicionVentana& def, ReceptorMensajes receptor)
     : def_(&def), receptor_(std::move(receptor)) {}
 
 Resultado<std::unique_ptr<VentanaGtk>> VentanaGtk::abrir(const DefinicionVentana& def,
                                                          const std::optional<ImagenRgba>& icono,
-                                                         WebKitWebContext* contexto, Receptor receptor) {
+                                                         WebKitWebContext* contexto,
+                                                         ReceptorMensajes receptor) {
   std::unique_ptr<VentanaGtk> v(new VentanaGtk(def, std::move(receptor)));
   auto preparada = v->preparar(icono, contexto);
   if (!preparada) return fallo(preparada.error());

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "plataforma/comun/resultado.hpp"
-#include "plataforma/ventana/paquete.hpp"
+#include "plataforma/shell/paquete.hpp"
 #include "plataforma/ventana/puente.hpp"
 
 namespace plataforma {
@@ -22,14 +22,14 @@ namespace plataforma {
 class VentanaGtk {
  public:
   /// Takes the JSON text of each message the page posts to the bridge.
-  using Receptor = std::function<void(VentanaGtk& ventana, std::string_view texto)>;
+  using ReceptorMensajes = std::function<void(VentanaGtk& ventana, std::string_view texto)>;
 
   /// Builds the window after `def` (which must outlive it), with the icon
   /// when there is one, its view in `contexto`, and shows it on the page
   /// `def.url` of the local origin. Closing the window ends the GTK loop.
   static Resultado<std::unique_ptr<VentanaGtk>> abrir(const DefinicionVentana& def,
                                                       const std::optional<ImagenRgba>& icono,
-                                                      WebKitWebContext* contexto, Receptor receptor);
+                                                      WebKitWebContext* contexto, ReceptorMensajes receptor);
 
   VentanaGtk(const VentanaGtk&) = delete;
   VentanaGtk& operator=(const VentanaGtk&) = delete;
@@ -58,14 +58,14 @@ class VentanaGtk {
     guint32 tiempo = 0;
   };
 
-  VentanaGtk(const DefinicionVentana& def, Receptor receptor);
+  VentanaGtk(const DefinicionVentana& def, ReceptorMensajes receptor);
   Resultado<void> preparar(const std::optional<ImagenRgba>& icono, WebKitWebContext* contexto);
   static void al_mensaje(WebKitUserContentManager*, WebKitJavascriptResult* resultado, gpointer datos);
   static gboolean al_pulsar(GtkWidget*, GdkEventButton* evento, gpointer datos);
   static void al_terminar_envio(GObject* vista, GAsyncResult* resultado, gpointer datos);
 
   const DefinicionVentana* def_;
-  Receptor receptor_;
+  ReceptorMensajes receptor_;
   GtkWidget* ventana_ = nullptr;
   WebKitWebView* vista_ = nullptr;
   Pulsacion pulsacion_;

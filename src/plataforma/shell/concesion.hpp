@@ -13,13 +13,6 @@
 
 namespace plataforma {
 
-/// The scheme and origin under which the shell serves the program's own pages.
-inline constexpr std::string_view ESQUEMA_LOCAL = "varnok";
-inline constexpr std::string_view ORIGEN_LOCAL = "varnok://localhost";
-
-/// Whether an address belongs to the local origin.
-bool es_direccion_local(std::string_view direccion);
-
 /// A resolved grant: the windows it covers and the shell functions it allows,
 /// each written "component|function".
 struct Concesion {
@@ -28,14 +21,15 @@ struct Concesion {
 };
 
 /// Resolves permission names into a grant for `ventanas`. A permission is
-/// "core:default" (the default sets of the nine core components),
+/// "core:default" (the default sets of the nine core components, as the
+/// table of the shell's functions in funciones_shell.hpp gives them),
 /// "core:<component>:default", or "core:<component>:allow-<function>"; any
 /// other name (another component's permissions included) is an error.
 Resultado<Concesion> resolver_concesion(std::vector<std::string> ventanas,
                                         const std::vector<std::string>& permisos);
 
 /// What a call is, once it passed the grant.
-enum class Clase {
+enum class ClaseLlamada {
   comando,        // a command of the program: handed to the command handler
   funcion_shell,  // one of the shell's own page functions
 };
@@ -43,7 +37,7 @@ enum class Clase {
 /// Holds one call against the grant. `origen_local` tells whether the calling
 /// page is one of the program's own local pages. The error is the shell's
 /// refusal text.
-Resultado<Clase> juzgar_llamada(const Concesion& concesion, std::string_view ventana, bool origen_local,
-                                std::string_view nombre);
+Resultado<ClaseLlamada> juzgar_llamada(const Concesion& concesion, std::string_view ventana,
+                                       bool origen_local, std::string_view nombre);
 
 }  // namespace plataforma

@@ -5,12 +5,16 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "plataforma/ventana/archivos.hpp"
-#include "plataforma/ventana/concesion.hpp"
+#include "plataforma/comun/resultado.hpp"
+#include "plataforma/shell/concesion.hpp"
+#include "plataforma/shell/imagen.hpp"
 
 namespace plataforma {
+
+struct Incrustado;  // the page files compiled in (ventana/archivos.hpp)
 
 struct Identidad {
   std::string nombre_producto;
@@ -53,16 +57,6 @@ struct DefinicionVentana {
   bool transparente = false;
   bool atajos_zoom = true;
 };
-
-/// An image as RGBA rows, top to bottom.
-struct ImagenRgba {
-  int ancho = 0;
-  int alto = 0;
-  std::vector<std::uint8_t> pixeles;
-};
-
-/// Reads a PNG into RGBA; none when it cannot be read.
-std::optional<ImagenRgba> decodificar_png(std::span<const unsigned char> png);
 
 struct Paquete {
   Identidad identidad;
