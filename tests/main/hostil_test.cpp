@@ -4,7 +4,9 @@
 // installed file is touched, and the launcher answers the next call as usual.
 
 #include <gtest/gtest.h>
+
 #include <sys/resource.h>
+#include <chrono>
 
 #include <cstddef>
 #include <filesystem>
@@ -169,7 +171,11 @@ TEST_F(Hostil, ManifiestoConDemasiadasEntradasSeRechazaAlLlegarAlTope) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.caso);
     web.poner(kManifiesto, Respuesta::fichero(caso.texto));
-    const auto c = contestar("comprobar", {{"verificar", false}});
+    // A million records take a while to read under the thread sanitizer.
+    const auto contestada =
+        shell_.esperar(despachar("comprobar", {{"verificar", false}}), std::chrono::minutes(5));
+    ASSERT_TRUE(contestada) << "comprobar was never answered";
+    const auto& c = *contestada;
     if (caso.error.empty()) {
       EXPECT_TRUE(c.ok) << c.error;
       EXPECT_TRUE(c.valor["pendientes"].empty());
