@@ -5,10 +5,6 @@
 
 namespace varnok {
 
-std::filesystem::path ruta_apartada(const std::filesystem::path& ruta) {
-  return con_sufijo(ruta, ".old" + std::to_string(plataforma::id_proceso()));
-}
-
 std::string frase_en_uso(const std::string& nombre) {
   return nombre + " esta en uso: cierra el juego y vuelve a intentarlo";
 }
@@ -17,7 +13,7 @@ plataforma::Resultado<void> colocar(const std::filesystem::path& parcial,
                                     const std::filesystem::path& destino,
                                     const OperacionesFicheros& ficheros) {
   if (ficheros.existe(destino) && ficheros.borrar_fichero(destino)) {
-    if (ficheros.renombrar(destino, ruta_apartada(destino))) {
+    if (ficheros.renombrar(destino, ruta_apartada(destino, plataforma::id_proceso()))) {
       return plataforma::fallo(frase_en_uso(nombre_fichero(destino)));
     }
   }

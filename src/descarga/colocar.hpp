@@ -9,11 +9,9 @@
 
 namespace varnok {
 
-/// The set-aside name of `ruta`: ".old" and the process id appended.
-std::filesystem::path ruta_apartada(const std::filesystem::path& ruta);
-
 /// Deletes the destination (or, when it cannot be deleted, moves it to its
-/// set-aside name) and renames `parcial` onto it. Blocks the calling thread.
+/// set-aside name, `ruta_apartada` with this process's id) and renames
+/// `parcial` onto it. Blocks the calling thread.
 plataforma::Resultado<void> colocar(const std::filesystem::path& parcial,
                                     const std::filesystem::path& destino,
                                     const OperacionesFicheros& ficheros = ficheros_del_sistema());

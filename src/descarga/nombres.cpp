@@ -1,5 +1,8 @@
 #include "descarga/nombres.hpp"
 
+#include <algorithm>
+#include <string>
+
 #include "manifiesto/sistema_ficheros.hpp"
 
 namespace varnok {
@@ -22,6 +25,19 @@ std::string nombre_fichero(const std::filesystem::path& ruta) {
   }
   if (ultimo.empty() || ultimo == ".." || ultimo == ".") return {};
   return nombre_texto(ultimo);
+}
+
+std::filesystem::path ruta_apartada(const std::filesystem::path& ruta, std::uint32_t id_proceso) {
+  return con_sufijo(ruta, ".old" + std::to_string(id_proceso));
+}
+
+bool es_nombre_apartado(std::string_view nombre) {
+  constexpr std::string_view kOld = ".old";
+  const auto marca = nombre.rfind(kOld);
+  if (marca == std::string_view::npos) return false;
+  const auto resto = nombre.substr(marca + kOld.size());
+  return !resto.empty() &&
+         std::all_of(resto.begin(), resto.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::string quitar_sufijo_part(std::string_view texto) {

@@ -68,7 +68,7 @@ plataforma::Resultado<void> cambiar_ejecutable(const SistemaLauncher& sistema, c
   // cannot start, so the executable is not touched.
   if (const auto error = sistema.copiar_permisos(nuevo, ejecutable)) return no_se_pudo_actualizar(error);
 
-  const fs::path apartado = con_sufijo(ejecutable, ".old" + std::to_string(sistema.id_proceso()));
+  const fs::path apartado = ruta_apartada(ejecutable, sistema.id_proceso());
   if (const auto error = sistema.renombrar(ejecutable, apartado)) return no_se_pudo_actualizar(error);
   if (const auto error = sistema.renombrar(nuevo, ejecutable)) {
     // Put the running build back where the player starts it; the reason

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace varnok {
 namespace {
 
@@ -34,6 +36,21 @@ TEST(NombreFichero, UltimoComponenteComoTexto) {
   };
   for (const auto& caso : casos) {
     EXPECT_EQ(nombre_fichero(caso.ruta), caso.nombre) << caso.ruta;
+  }
+}
+
+TEST(RutaApartada, EsUnNombreApartadoYLoQueSigueNo) {
+  const struct {
+    std::uint32_t id;
+    const char* nombre;
+  } casos[] = {{0, "a.otpkg.old0"}, {4242, "a.otpkg.old4242"}, {4294967295U, "a.otpkg.old4294967295"}};
+  const std::filesystem::path destino = std::filesystem::path("juego") / "bin" / "a.otpkg";
+  for (const auto& caso : casos) {
+    const auto apartada = ruta_apartada(destino, caso.id);
+    EXPECT_EQ(apartada, std::filesystem::path("juego") / "bin" / caso.nombre);
+    EXPECT_TRUE(es_nombre_apartado(nombre_fichero(apartada))) << caso.nombre;
+    EXPECT_FALSE(es_nombre_apartado(nombre_fichero(con_sufijo(apartada, ".part")))) << caso.nombre;
+    EXPECT_FALSE(es_nombre_apartado(nombre_fichero(destino))) << caso.nombre;
   }
 }
 
