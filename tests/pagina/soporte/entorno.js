@@ -26,7 +26,9 @@ const ARGUMENTOS_CHROMIUM = [
   "--disable-background-networking", "--disable-component-update", "--disable-sync",
 ];
 const MIB = 1048576;
-const ESPERA_MS = 5000;
+// A wait ends as soon as its condition holds; the bound only has to outlast
+// a machine loaded by the other suites running beside this one.
+const ESPERA_MS = 20000;
 
 const AJUSTES = {
   hd: false, motor: "opengl", idioma: "es", cerrar_al_jugar: true, noticia_vista: "", carpeta: null,
