@@ -12,6 +12,7 @@
 #include "manifiesto/sha256_fichero.hpp"
 #include "manifiesto/sistema_ficheros.hpp"
 #include "plataforma/comun/ascii.hpp"
+#include "plataforma/comun/excepcion.hpp"
 
 namespace varnok {
 
@@ -19,15 +20,24 @@ namespace {
 
 using plataforma::fallo;
 using plataforma::Resultado;
+using plataforma::TipoError;
 
 constexpr int kIntentos = 3;
+
+// What an exception without a text of its own answers.
+constexpr std::string_view kSinTexto = "tarea interrumpida";
 
 std::string incompleta(std::uint64_t cuenta, std::uint64_t tam) {
   return "descarga incompleta (" + std::to_string(cuenta) + " de " + std::to_string(tam) + " bytes)";
 }
 
+// A failure of the transfer: another attempt may succeed.
+plataforma::Error fallo_transferencia(std::string texto) {
+  return fallo(std::move(texto), TipoError::transferencia);
+}
+
 // One transfer into the partial file: its size, the request, and every write
-// of the body.
+// of the body. Every failure is one of the transfer.
 Resultado<void> transferir(const plataforma::ClienteHttp& cliente, const std::string& direccion,
                            const std::filesystem::path& parcial, std::uint64_t tam,
                            const FuncionAvance& avance) {
@@ -90,52 +100,33 @@ Resultado<void> transferir(const plataforma::ClienteHttp& cliente, const std::st
   };
 
   const auto fin = cliente.obtener(direccion, cabeceras, receptor);
-  if (fallido) return fallo(*fallido);
+  if (fallido) return fallo_transferencia(*fallido);
   if (!fin.ok())
-    return fallo(cabeza ? "se corto la descarga (" + fin.error() + ")" : sin_conexion(fin.error()));
+    return fallo_transferencia(cabeza ? "se corto la descarga (" + fin.error() + ")"
+                                      : sin_conexion(fin.error()));
   // A head without body bytes may reach us only as the transfer's end.
   if (!cabeza && !receptor.al_estado(fin->estado))
-    return fallo(fallido.value_or(sin_conexion("sin respuesta")));
-  if (const auto error = fichero.cerrar()) return fallo("no se pudo escribir en disco: " + error.message());
-  if (cuenta != tam) return fallo(incompleta(cuenta, tam));
+    return fallo_transferencia(fallido.value_or(sin_conexion("sin respuesta")));
+  if (const auto error = fichero.cerrar())
+    return fallo_transferencia("no se pudo escribir en disco: " + error.message());
+  if (cuenta != tam) return fallo_transferencia(incompleta(cuenta, tam));
   return {};
 }
-
-std::string texto_de_excepcion(std::exception_ptr excepcion) {
-  try {
-    std::rethrow_exception(std::move(excepcion));
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "tarea interrumpida";
-  }
-}
-
-// How one attempt ended, as the routine goes on from it.
-struct Intento {
-  enum class Fin {
-    listo,            // verified: the partial file can be placed
-    fallo_red,        // the transfer failed: pause, then try again
-    danado,           // the digest differs: try again at once
-    fallo_definitivo  // nothing more to try
-  } fin = Fin::listo;
-  std::string texto;  // the sentence, when it failed
-};
 
 // One attempt, whole, on the blocking thread that runs it: the destination's
 // folder before the first, the transfer, the digest of what arrived, and
 // the deletion of a partial file whose digest is wrong. One trip to the
-// blocking pool per attempt; placing is left to the task.
-Intento intento_bloqueante(const plataforma::ClienteHttp& cliente, const std::string& direccion,
-                           const std::filesystem::path& destino, const std::string& sha256, std::uint64_t tam,
-                           const FuncionAvance& avance, bool primero) {
-  using Fin = Intento::Fin;
+// blocking pool per attempt; placing is left to the task. Success leaves a
+// verified partial file to place; a failure's kind says whether another
+// attempt may cure it.
+Resultado<void> intento_bloqueante(const plataforma::ClienteHttp& cliente, const std::string& direccion,
+                                   const std::filesystem::path& destino, const std::string& sha256,
+                                   std::uint64_t tam, const FuncionAvance& avance, bool primero) {
   if (primero && destino.has_parent_path()) {
     const auto carpeta = destino.parent_path();
     std::error_code error;
     std::filesystem::create_directories(carpeta, error);
-    if (error)
-      return {Fin::fallo_definitivo, "no se pudo crear " + nombre_texto(carpeta) + ": " + error.message()};
+    if (error) return fallo("no se pudo crear " + nombre_texto(carpeta) + ": " + error.message());
   }
   const auto parcial = con_sufijo(destino, ".part");
   // An exception out of the transfer (the HTTP client's, or the progress
@@ -144,14 +135,14 @@ Intento intento_bloqueante(const plataforma::ClienteHttp& cliente, const std::st
   try {
     transferencia = transferir(cliente, direccion, parcial, tam, avance);
   } catch (...) {
-    transferencia = fallo(texto_de_excepcion(std::current_exception()));
+    transferencia = fallo_transferencia(plataforma::texto_de_excepcion(std::current_exception(), kSinTexto));
   }
-  if (!transferencia.ok()) return {Fin::fallo_red, transferencia.error()};
+  if (!transferencia.ok()) return transferencia;
   const auto resumen = sha256_fichero(parcial);
-  if (!resumen.ok()) return {Fin::fallo_definitivo, "no se pudo leer lo descargado: " + resumen.error()};
+  if (!resumen.ok()) return fallo("no se pudo leer lo descargado: " + resumen.error());
   if (plataforma::iguales_sin_mayusculas(resumen.valor(), sha256)) return {};
   (void)borrar_como_fichero(parcial);
-  return {Fin::danado, nombre_fichero(destino) + " llega danado del servidor"};
+  return fallo(nombre_fichero(destino) + " llega danado del servidor", TipoError::danado);
 }
 
 }  // namespace
@@ -163,34 +154,24 @@ std::string sin_conexion(std::string_view causa) {
 plataforma::Tarea<Resultado<void>> descargar(const MediosDescarga& medios, const std::string& direccion,
                                              const std::filesystem::path& destino, const std::string& sha256,
                                              std::uint64_t tam, const FuncionAvance& avance) {
-  using Fin = Intento::Fin;
   for (int intento = 1;; ++intento) {
     // Named, not built inside the await below (GCC 12 would destroy it twice).
     auto en_el_pool = [&, primero = intento == 1] {
       return intento_bloqueante(medios.cliente, direccion, destino, sha256, tam, avance, primero);
     };
-    Intento hecho;
+    Resultado<void> hecho;
     std::exception_ptr excepcion;
     try {
       hecho = co_await plataforma::en_bloqueo(medios.runtime, std::move(en_el_pool));
     } catch (...) {
       excepcion = std::current_exception();
     }
-    if (excepcion) co_return fallo(texto_de_excepcion(excepcion));
+    if (excepcion) co_return fallo(plataforma::texto_de_excepcion(excepcion, kSinTexto));
 
-    switch (hecho.fin) {
-      case Fin::listo:
-        co_return colocar(con_sufijo(destino, ".part"), destino);
-      case Fin::fallo_definitivo:
-        co_return fallo(std::move(hecho.texto));
-      case Fin::fallo_red:
-        if (intento == kIntentos) co_return fallo(std::move(hecho.texto));
-        co_await medios.pausa(kPausa);
-        break;
-      case Fin::danado:
-        if (intento == kIntentos) co_return fallo(std::move(hecho.texto));
-        break;
-    }
+    if (hecho.ok()) co_return colocar(con_sufijo(destino, ".part"), destino);
+    if (hecho.tipo() == TipoError::definitivo || intento == kIntentos) co_return fallo(hecho.error());
+    // A damaged file is asked for again at once; a failed transfer after a pause.
+    if (hecho.tipo() == TipoError::transferencia) co_await medios.pausa(kPausa);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "main/argumentos.hpp"
 #include "main/comandos.hpp"
+#include "plataforma/comun/excepcion.hpp"
 
 namespace varnok {
 
@@ -110,13 +111,7 @@ void contestar(Respuesta& respuesta, ResultadoComando resultado) {
 
 /// A body that throws answers with the exception's text.
 ResultadoComando atrapar(std::exception_ptr excepcion) {
-  try {
-    std::rethrow_exception(std::move(excepcion));
-  } catch (const std::exception& e) {
-    return Error{e.what()};
-  } catch (...) {
-    return Error{"the command broke off"};
-  }
+  return plataforma::fallo(plataforma::texto_de_excepcion(std::move(excepcion), "the command broke off"));
 }
 
 /// Reads the state when the task first runs, then runs the long body.

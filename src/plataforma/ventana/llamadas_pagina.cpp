@@ -5,6 +5,7 @@
 #include <exception>
 #include <utility>
 
+#include "plataforma/comun/excepcion.hpp"
 #include "plataforma/shell/funciones_shell.hpp"
 #include "plataforma/ventana/interno_gtk.hpp"
 
@@ -91,10 +92,10 @@ void AplicacionGtk::Interno::atender(VentanaGtk& v, unsigned long long id, Pedid
   try {
     const bool atendida = manejador && manejador(*app, llamada);
     if (!atendida && llamada.respuesta) llamada.respuesta->rechazar("la orden " + nombre + " no existe");
-  } catch (const std::exception& e) {
-    if (llamada.respuesta) llamada.respuesta->rechazar(e.what());
   } catch (...) {
-    if (llamada.respuesta) llamada.respuesta->rechazar("la orden " + nombre + " falló");
+    if (llamada.respuesta)
+      llamada.respuesta->rechazar(
+          texto_de_excepcion(std::current_exception(), "la orden " + nombre + " falló"));
   }
 }
 
