@@ -34,9 +34,9 @@ Resultado<std::string> pedir_manifiesto(const plataforma::ClienteHttp& cliente,
   auto documento = pedir_documento(cliente, direccion, TAM_MAXIMO_DOCUMENTO);
   if (!documento.ok()) return fallo(sin_conexion(documento.error()));
   if (documento->excesivo) return fallo(std::string(DOCUMENTO_EXCESIVO));
-  if (es_estado_de_error(documento->estado)) {
+  if (es_codigo_de_error(documento->codigo_http)) {
     return fallo("el servidor de actualizaciones no responde bien (" +
-                 plataforma::texto_estado(documento->estado) + ")");
+                 plataforma::texto_estado(documento->codigo_http) + ")");
   }
   return std::move(documento->texto);
 }
@@ -101,10 +101,10 @@ plataforma::Tarea<ResultadoComando> comprobar(plataforma::Aplicacion& app, Estad
   if (!comparado.ok()) co_return fallo(comparado.error());
   Plan plan = std::move(comparado).valor();
 
-  const Plataforma plataforma = plataforma_windows(manifiesto);
-  if (plataforma.launcher && version_mas_nueva(plataforma.launcher->version, VERSION_LAUNCHER)) {
-    auto ya = ya_en_marcha(runtime, *plataforma.launcher);
-    if (!co_await std::move(ya)) plan.launcher_nuevo = plataforma.launcher->version;
+  const Plataforma de_windows = plataforma_windows(manifiesto);
+  if (de_windows.launcher && version_mas_nueva(de_windows.launcher->version, VERSION_LAUNCHER)) {
+    auto ya = ya_en_marcha(runtime, *de_windows.launcher);
+    if (!co_await std::move(ya)) plan.launcher_nuevo = de_windows.launcher->version;
   }
 
   if (!manifiesto.plataformas.empty() && !manifiesto.plataformas.contains("windows")) {

@@ -19,8 +19,8 @@ plataforma::Resultado<std::string> pedir_configuracion(const plataforma::Cliente
   auto documento = pedir_documento(cliente, direccion, TAM_MAXIMO_CONFIGURACION);
   if (!documento.ok()) return fallo(documento.error());
   if (documento->excesivo) return fallo(std::string(CONFIGURACION_EXCESIVA));
-  if (es_estado_de_error(documento->estado)) {
-    return fallo("HTTP status error (" + plataforma::texto_estado(documento->estado) + ") for url (" +
+  if (es_codigo_de_error(documento->codigo_http)) {
+    return fallo("HTTP status error (" + plataforma::texto_estado(documento->codigo_http) + ") for url (" +
                  direccion + ")");
   }
   return std::move(documento->texto);

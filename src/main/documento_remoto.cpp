@@ -19,9 +19,9 @@ plataforma::Resultado<DocumentoRemoto> pedir_documento(const plataforma::Cliente
                                                        const std::string& direccion, std::size_t tam_maximo) {
   DocumentoRemoto documento;
   plataforma::Receptor receptor;
-  receptor.al_estado = [&](long estado) {
-    documento.estado = estado;
-    return !es_estado_de_error(estado);
+  receptor.al_estado = [&](long codigo_http) {
+    documento.codigo_http = codigo_http;
+    return !es_codigo_de_error(codigo_http);
   };
   receptor.al_recibir = [&](std::string_view bloque) {
     if (bloque.size() > tam_maximo - documento.texto.size()) {
@@ -34,12 +34,12 @@ plataforma::Resultado<DocumentoRemoto> pedir_documento(const plataforma::Cliente
   const auto fin = cliente.obtener(direccion, con_no_cache({}), receptor);
   // A refusing status or a body past the limit counts before the failure
   // that stopping the transfer makes.
-  if (es_estado_de_error(documento.estado) || documento.excesivo) {
-    return DocumentoRemoto{documento.estado, {}, documento.excesivo};
+  if (es_codigo_de_error(documento.codigo_http) || documento.excesivo) {
+    return DocumentoRemoto{documento.codigo_http, {}, documento.excesivo};
   }
   if (!fin.ok()) return plataforma::fallo(fin.error());
-  documento.estado = fin->estado;
-  if (es_estado_de_error(documento.estado)) documento.texto.clear();
+  documento.codigo_http = fin->estado;
+  if (es_codigo_de_error(documento.codigo_http)) documento.texto.clear();
   return documento;
 }
 

@@ -33,7 +33,7 @@ inline constexpr std::string_view CONFIGURACION_EXCESIVA =
 
 /// A server document as it arrived.
 struct DocumentoRemoto {
-  long estado = 0;
+  long codigo_http = 0;  // the final HTTP status
   std::string texto;
   bool excesivo = false;  // the body passed the document's cap; no text is kept
 };
@@ -46,8 +46,8 @@ struct DocumentoRemoto {
 plataforma::Resultado<DocumentoRemoto> pedir_documento(const plataforma::ClienteHttp& cliente,
                                                        const std::string& direccion, std::size_t tam_maximo);
 
-/// True for a status that refuses a document (400 to 599).
-constexpr bool es_estado_de_error(long estado) { return estado >= 400 && estado <= 599; }
+/// True for an HTTP status that refuses a document (400 to 599).
+constexpr bool es_codigo_de_error(long codigo_http) { return codigo_http >= 400 && codigo_http <= 599; }
 
 /// The bytes without one leading UTF-8 byte-order mark (EF BB BF).
 std::string_view quitar_bom(std::string_view bytes);
