@@ -15,9 +15,8 @@ nlohmann::ordered_json a_json(const Avance& avance) {
   return json;
 }
 
-plataforma::Resultado<void> publicar_avance(plataforma::Aplicacion& app, const Avance& avance) {
+void publicar_avance(plataforma::Aplicacion& app, const Avance& avance) {
   app.emitir_progreso("avance", a_json(avance));
-  return {};
 }
 
 AvanceActualizacion::AvanceActualizacion(plataforma::Aplicacion& app, std::uint64_t de, std::uint64_t total,
@@ -47,7 +46,7 @@ void AvanceActualizacion::emitir_avance(std::uint64_t cuenta) {
   const double segundos = std::max(transcurrido.count(), 0.001);
   const Avance avance{fichero_,       n_,     de_,
                       base_ + cuenta, total_, static_cast<double>(red_ + red_fichero) / segundos};
-  (void)publicar_avance(app_, avance);
+  publicar_avance(app_, avance);
 }
 
 void AvanceActualizacion::fichero_colocado() {

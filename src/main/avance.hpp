@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 
-#include "plataforma/comun/resultado.hpp"
 #include "plataforma/shell/aplicacion.hpp"
 
 namespace varnok {
@@ -28,7 +27,7 @@ struct Avance {
 nlohmann::ordered_json a_json(const Avance& avance);
 
 /// Sends the event "avance" with the record to the page.
-plataforma::Resultado<void> publicar_avance(plataforma::Aplicacion& app, const Avance& avance);
+void publicar_avance(plataforma::Aplicacion& app, const Avance& avance);
 
 /// The progress of one update run: counters of the run and the state of the
 /// file being downloaded. Belongs to the run's task alone.

@@ -40,7 +40,7 @@ plataforma::Tarea<ResultadoComando> actualizar_launcher(plataforma::Aplicacion& 
   // Every report goes to the page at once: one file, no speed.
   // Named, not built inside the await below (GCC 12 would destroy it twice).
   const FuncionAvance emitir = [&app, &build](std::uint64_t cuenta) {
-    static_cast<void>(publicar_avance(app, Avance{build->ruta, 1, 1, cuenta, build->tam, 0}));
+    publicar_avance(app, Avance{build->ruta, 1, 1, cuenta, build->tam, 0});
   };
   const MediosDescarga medios{app.runtime(), *estado.cliente, estado.pausa};
   const auto descarga = co_await descargar(medios, direccion, nuevo, build->sha256, build->tam, emitir);
