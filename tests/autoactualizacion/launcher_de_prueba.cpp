@@ -25,6 +25,7 @@
 #include "main/estado.hpp"
 #include "manifiesto/json_registros.hpp"
 #include "plataforma/sistema/sistema.hpp"
+#include "soporte/obtener_texto.hpp"
 #include "soporte/shell_memoria.hpp"
 
 namespace {
@@ -65,7 +66,7 @@ int ejecutar(const std::vector<std::string>& argumentos) {
   varnok::Estado estado(*servidor, *carpeta, pruebas::cliente_prueba());
 
   // What a check leaves behind that matters here: the stored manifest.
-  const auto cuerpo = estado.cliente->obtener_texto(*servidor + "launcher-manifiesto.json", {});
+  const auto cuerpo = pruebas::obtener_texto(*estado.cliente, *servidor + "launcher-manifiesto.json", {});
   if (!cuerpo.ok() || cuerpo->estado != 200) return 2;
   auto manifiesto = varnok::leer_manifiesto(cuerpo->texto);
   if (!manifiesto.ok()) return 2;

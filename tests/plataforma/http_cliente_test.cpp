@@ -20,6 +20,7 @@
 #include "plataforma/http/cliente_http.hpp"
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/nginx_servidor.hpp"
+#include "soporte/obtener_texto.hpp"
 #include "soporte/servidor_fallos.hpp"
 
 namespace {
@@ -85,8 +86,8 @@ class ClienteHttpPrueba : public ::testing::Test {
 TEST_F(ClienteHttpPrueba, CadaPeticionLlevaAgenteYAcceptSinCompresion) {
   servidor_.poner("/m.json", Respuesta::fichero("{}"));
   auto c = cliente();
-  auto sin_extra = c->obtener_texto(servidor_.url("/m.json"), {});
-  auto con_extra = c->obtener_texto(servidor_.url("/m.json"), {{"cache-control", "no-cache"}});
+  auto sin_extra = pruebas::obtener_texto(*c, servidor_.url("/m.json"), {});
+  auto con_extra = pruebas::obtener_texto(*c, servidor_.url("/m.json"), {{"cache-control", "no-cache"}});
   ASSERT_TRUE(sin_extra.ok()) << sin_extra.error();
   ASSERT_TRUE(con_extra.ok()) << con_extra.error();
   EXPECT_EQ(sin_extra->estado, 200);
@@ -123,7 +124,7 @@ TEST_F(ClienteHttpPrueba, NginxRecibeLasCabecerasYResponde206AlRango) {
   EXPECT_EQ(fin->estado, 206);
   EXPECT_EQ(resto.cuerpo, contenido.substr(1000));
 
-  auto falta = c->obtener_texto(nginx.url("/falta.bin"), {});
+  auto falta = pruebas::obtener_texto(*c, nginx.url("/falta.bin"), {});
   ASSERT_TRUE(falta.ok()) << falta.error();
   EXPECT_EQ(falta->estado, 404);
 
@@ -178,7 +179,7 @@ TEST_F(ClienteHttpPrueba, CadaCodigoDeRedireccionSeSigue) {
     SCOPED_TRACE(codigo);
     const std::string ruta = "/r" + std::to_string(codigo);
     servidor_.poner(ruta, Respuesta::redireccion(servidor_.url("/final.bin"), codigo));
-    auto cuerpo = c->obtener_texto(servidor_.url(ruta), {});
+    auto cuerpo = pruebas::obtener_texto(*c, servidor_.url(ruta), {});
     ASSERT_TRUE(cuerpo.ok()) << cuerpo.error();
     EXPECT_EQ(cuerpo->estado, 200);
     EXPECT_EQ(cuerpo->texto, "final");
@@ -246,7 +247,7 @@ TEST_F(ClienteHttpPrueba, UnReceptorQueDiceBastaCortaLaTransferencia) {
     EXPECT_LT(recibidos, grande.size());
   }
   // The client stays usable after abandoned transfers.
-  auto despues = c->obtener_texto(servidor_.url("/grande.bin"), {});
+  auto despues = pruebas::obtener_texto(*c, servidor_.url("/grande.bin"), {});
   ASSERT_TRUE(despues.ok()) << despues.error();
   EXPECT_EQ(despues->texto.size(), grande.size());
 }
@@ -257,7 +258,7 @@ TEST_F(ClienteHttpPrueba, UnaExcepcionDelReceptorSaleDeObtener) {
   Receptor r;
   r.al_recibir = [](std::string_view) -> bool { throw std::runtime_error("disco lleno"); };
   EXPECT_THROW((void)c->obtener(servidor_.url("/a"), {}, r), std::runtime_error);
-  auto despues = c->obtener_texto(servidor_.url("/a"), {});
+  auto despues = pruebas::obtener_texto(*c, servidor_.url("/a"), {});
   ASSERT_TRUE(despues.ok()) << despues.error();
   EXPECT_EQ(despues->texto, "abc");
 }
@@ -301,7 +302,7 @@ TEST_F(ClienteHttpPrueba, LasConexionesLibresSeReusanDesdeCualquierHilo) {
   // One after another, each from a new thread: one connection serves all.
   for (int i = 0; i < 5; ++i) {
     std::thread hilo([&] {
-      auto cuerpo = c->obtener_texto(servidor_.url("/a.bin"), {});
+      auto cuerpo = pruebas::obtener_texto(*c, servidor_.url("/a.bin"), {});
       EXPECT_TRUE(cuerpo.ok() && cuerpo->texto.size() == 100'000u);
     });
     hilo.join();
@@ -314,7 +315,7 @@ TEST_F(ClienteHttpPrueba, LasConexionesLibresSeReusanDesdeCualquierHilo) {
   for (int h = 0; h < 4; ++h) {
     hilos.emplace_back([&] {
       for (int i = 0; i < 10; ++i) {
-        auto cuerpo = c->obtener_texto(servidor_.url("/a.bin"), {});
+        auto cuerpo = pruebas::obtener_texto(*c, servidor_.url("/a.bin"), {});
         if (cuerpo.ok() && cuerpo->texto.size() == 100'000u) ++bien;
       }
     });
@@ -330,7 +331,7 @@ TEST_F(ClienteHttpPrueba, SinLimiteDeLecturaTrasConectar) {
   const std::string contenido = contenido_de(600);
   servidor_.poner("/lento", Respuesta::goteo(contenido, 50, 60ms));
   auto c = cliente(100ms);
-  auto cuerpo = c->obtener_texto(servidor_.url("/lento"), {});
+  auto cuerpo = pruebas::obtener_texto(*c, servidor_.url("/lento"), {});
   ASSERT_TRUE(cuerpo.ok()) << cuerpo.error();
   EXPECT_EQ(cuerpo->texto, contenido);
 }
@@ -356,7 +357,7 @@ TEST_F(ClienteHttpPrueba, ElLimiteDeConexionCortaUnPuertoQueNuncaAcepta) {
 
   auto c = cliente(300ms);
   const auto antes = std::chrono::steady_clock::now();
-  auto fin = c->obtener_texto("http://127.0.0.1:" + std::to_string(ntohs(dir.sin_port)) + "/", {});
+  auto fin = pruebas::obtener_texto(*c, "http://127.0.0.1:" + std::to_string(ntohs(dir.sin_port)) + "/", {});
   const auto tardo = std::chrono::steady_clock::now() - antes;
   ASSERT_FALSE(fin.ok());
   EXPECT_THAT(fin.error(), StartsWith(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)));
@@ -399,7 +400,7 @@ TEST_F(ClienteHttpPrueba, LosProxiesSeTomanDelEntorno) {
     SCOPED_TRACE(nombre + caso.url);
     const std::size_t antes = servidor_.peticiones().size();
     auto c = cliente();
-    auto fin = c->obtener_texto(caso.url, {});
+    auto fin = pruebas::obtener_texto(*c, caso.url, {});
     auto vistas = servidor_.peticiones();
     if (*caso.visto == '\0') {
       EXPECT_EQ(vistas.size(), antes);

@@ -14,6 +14,7 @@
 
 #include "casos.hpp"
 #include "plataforma/sistema/linea_ordenes_windows.hpp"
+#include "soporte/obtener_texto.hpp"
 
 namespace prueba {
 
@@ -68,7 +69,7 @@ bool el_sistema_confia(const std::string& der) {
 
 /// The error of a request for the https server's file; empty when it was answered.
 std::string error_https(const std::string& url) {
-  const auto respuesta = Juego::cliente()->obtener_texto(url + "tls/ok.txt", {});
+  const auto respuesta = pruebas::obtener_texto(*Juego::cliente(), url + "tls/ok.txt", {});
   return respuesta.ok() ? std::string() : respuesta.error();
 }
 
@@ -131,7 +132,7 @@ void proxy_del_entorno(Arnes& arnes, const Servidor& servidor) {
     const std::size_t antes = leer(registro).value_or("").size();
     poner_variable(caso.variable, proxy);
     poner_variable("no_proxy", caso.sin_proxy);
-    const auto respuesta = Juego::cliente()->obtener_texto(caso.url, {});
+    const auto respuesta = pruebas::obtener_texto(*Juego::cliente(), caso.url, {});
     poner_variable(caso.variable, "");
     poner_variable("no_proxy", "");
     arnes.comprobar(respuesta.ok() && respuesta->estado == 200 && respuesta->texto == "por el proxy",

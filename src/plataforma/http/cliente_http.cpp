@@ -367,18 +367,4 @@ std::string texto_silencio(std::chrono::milliseconds limite) {
   return texto_curl(CURLE_OPERATION_TIMEDOUT, ("nothing received for " + cuanto).c_str());
 }
 
-Resultado<ClienteHttp::Cuerpo> ClienteHttp::obtener_texto(const std::string& url,
-                                                          const Cabeceras& cabeceras) const {
-  Cuerpo cuerpo;
-  Receptor receptor;
-  receptor.al_recibir = [&](std::string_view bloque) {
-    cuerpo.texto.append(bloque);
-    return true;
-  };
-  auto fin = obtener(url, cabeceras, receptor);
-  if (!fin) return Error{fin.error()};
-  cuerpo.estado = fin->estado;
-  return cuerpo;
-}
-
 }  // namespace plataforma

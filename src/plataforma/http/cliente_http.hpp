@@ -68,13 +68,6 @@ class ClienteHttp {
   [[nodiscard]] Resultado<FinHttp> obtener(const std::string& url, const Cabeceras& cabeceras,
                                            const Receptor& receptor) const;
 
-  /// GET `url` and collect the whole body; `estado` is the final status.
-  struct Cuerpo {
-    long estado = 0;
-    std::string texto;
-  };
-  [[nodiscard]] Resultado<Cuerpo> obtener_texto(const std::string& url, const Cabeceras& cabeceras) const;
-
   [[nodiscard]] const ConfigHttp& config() const { return config_; }
 
  private:
