@@ -65,13 +65,13 @@ Resultado<void> transferir(const plataforma::ClienteHttp& cliente, const std::st
   std::optional<std::string> fallido;
 
   plataforma::Receptor receptor;
-  receptor.al_estado = [&](long estado) {
+  receptor.al_estado = [&](long codigo_http) {
     cabeza = true;
     bool anadir = false;
-    if (estado == 206 && desde > 0) {
+    if (codigo_http == 206 && desde > 0) {
       anadir = true;
-    } else if (estado < 200 || estado > 299) {
-      fallido = "el servidor respondio " + plataforma::texto_estado(estado) + " al pedir " +
+    } else if (codigo_http < 200 || codigo_http > 299) {
+      fallido = "el servidor respondio " + plataforma::texto_estado(codigo_http) + " al pedir " +
                 quitar_sufijo_part(nombre_fichero(parcial));
       return false;
     }
