@@ -34,11 +34,7 @@ bool leer_por_registro(pj::Lector& lector, std::size_t inicio, T& valor) {
 // through argument-dependent lookup.
 bool leer(pj::Lector& lector, EntradaCache& entrada) {
   const std::size_t inicio = lector.posicion();
-  if (lector.tomar_si(R"({"tam":)") && pj::leer(lector, entrada.tam) && lector.tomar_si(R"(,"fecha":)") &&
-      pj::leer(lector, entrada.fecha) && lector.tomar_si(R"(,"sha256":)") &&
-      pj::leer(lector, entrada.sha256) && lector.tomar_si("}")) {
-    return true;
-  }
+  if (pj::leer_forma_escrita(lector, registro_json(&entrada).esquema(), &entrada)) return true;
   return leer_por_registro(lector, inicio, entrada);
 }
 

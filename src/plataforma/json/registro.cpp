@@ -172,6 +172,14 @@ void anadir_campo(Esquema& esquema, const Campo& campo) {
   esquema.prefijos.push_back(std::move(prefijo));
 }
 
+bool leer_forma_escrita(Lector& lector, const Esquema& esquema, void* destino) {
+  if (esquema.campos.empty()) return lector.tomar_si("{}");
+  for (std::size_t i = 0; i < esquema.campos.size(); ++i) {
+    if (!lector.tomar_si(esquema.prefijos[i]) || !esquema.campos[i].leer(lector, destino)) return false;
+  }
+  return lector.tomar_si("}");
+}
+
 void escribir_esquema(std::string& texto, const Esquema& esquema, const void* origen) {
   if (esquema.campos.empty()) {
     texto += "{}";

@@ -79,6 +79,12 @@ void anadir_campo(Esquema& esquema, const Campo& campo);
 /// table's record type, holding its defaults).
 bool leer_esquema(Lector& lector, const Esquema& esquema, void* destino);
 
+/// Reads one record of the table `esquema` into `destino` when the text is
+/// exactly what `escribir_esquema` writes; false at the first byte that is
+/// not, or when a value fails (the reader then holds its failure). A caller
+/// that meets another form reads the record again from its start.
+bool leer_forma_escrita(Lector& lector, const Esquema& esquema, void* destino);
+
 /// Appends the record `origen` (a value of the table's record type) to
 /// `texto` as a compact object.
 void escribir_esquema(std::string& texto, const Esquema& esquema, const void* origen);
