@@ -45,17 +45,6 @@ const pj::Registro<Ajustes>& registro_json(const Ajustes*) {
 
 namespace {
 
-nlohmann::ordered_json a_json(const Ajustes& ajustes) {
-  nlohmann::ordered_json json;
-  json["hd"] = ajustes.hd;
-  json["motor"] = ajustes.motor;
-  json["idioma"] = ajustes.idioma;
-  json["cerrar_al_jugar"] = ajustes.cerrar_al_jugar;
-  json["noticia_vista"] = ajustes.noticia_vista;
-  json["carpeta"] = ajustes.carpeta ? nlohmann::ordered_json(*ajustes.carpeta) : nullptr;
-  return json;
-}
-
 plataforma::Error no_guardado(const std::string& causa) {
   return plataforma::fallo("no se pudieron guardar los ajustes: " + causa);
 }
@@ -90,12 +79,11 @@ Ajustes cargar_ajustes() {
 }
 
 std::string ajustes_indentados(const Ajustes& ajustes) {
-  return a_json(ajustes).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  // The compact text laid out by the general writer, keys in their order.
+  return nlohmann::ordered_json::parse(ajustes_compactos(ajustes)).dump(2);
 }
 
-std::string ajustes_compactos(const Ajustes& ajustes) {
-  return a_json(ajustes).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
+std::string ajustes_compactos(const Ajustes& ajustes) { return pj::escribir_registro(ajustes); }
 
 plataforma::Resultado<void> escribir_ajustes(const Ajustes& ajustes) {
   const fs::path ruta = ruta_ajustes();

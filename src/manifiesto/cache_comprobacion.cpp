@@ -161,10 +161,16 @@ void CacheDeComprobacion::guardar() {
   std::string texto;
   texto.reserve(kApertura.size() + entradas_.size() * 160 + kCierre.size());
   texto = kApertura;
+  // Each entry is written through one record whose digest keeps its memory
+  // from entry to entry.
+  EntradaCache escrita;
   const auto anadir = [&](std::size_t posicion) {
     const auto& [ruta, entrada] = *(entradas_.begin() + static_cast<std::ptrdiff_t>(posicion));
     if (texto.size() > kApertura.size()) texto += ',';
-    anadir_entrada_cache(texto, ruta, entrada.tam, entrada.fecha, entrada.sha256);
+    escrita.tam = entrada.tam;
+    escrita.fecha = entrada.fecha;
+    escrita.sha256.assign(entrada.sha256);
+    anadir_entrada_cache(texto, ruta, escrita);
   };
   for (const std::size_t posicion : orden_) anadir(posicion);
   for (std::size_t posicion = 0; posicion < entradas_.size(); ++posicion) {

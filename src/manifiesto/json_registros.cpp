@@ -1,8 +1,6 @@
 #include "manifiesto/json_registros.hpp"
 
 #include <algorithm>
-#include <charconv>
-#include <limits>
 
 #include "plataforma/json/escritura.hpp"
 #include "plataforma/json/registro.hpp"
@@ -13,12 +11,6 @@ namespace pj = plataforma::json;
 using pj::opcional;
 using pj::por_defecto;
 using pj::requerido;
-
-// The readers of the parts of a manifest, each used wherever its value occurs.
-const pj::Registro<Archivo>& registro_json(const Archivo*);
-const pj::Registro<Plataforma>& registro_json(const Plataforma*);
-const pj::Registro<InfoLauncher>& registro_json(const InfoLauncher*);
-const pj::Registro<EntradaCache>& registro_json(const EntradaCache*);
 
 namespace {
 
@@ -42,11 +34,7 @@ bool leer_por_registro(pj::Lector& lector, std::size_t inicio, T& valor) {
 // through argument-dependent lookup.
 bool leer(pj::Lector& lector, EntradaCache& entrada) {
   const std::size_t inicio = lector.posicion();
-  if (lector.tomar_si(R"({"tam":)") && pj::leer(lector, entrada.tam) && lector.tomar_si(R"(,"fecha":)") &&
-      pj::leer(lector, entrada.fecha) && lector.tomar_si(R"(,"sha256":)") &&
-      pj::leer(lector, entrada.sha256) && lector.tomar_si("}")) {
-    return true;
-  }
+  if (pj::leer_forma_escrita(lector, registro_json(&entrada).esquema(), &entrada)) return true;
   return leer_por_registro(lector, inicio, entrada);
 }
 
@@ -107,11 +95,6 @@ bool leer_plataformas(pj::Lector& lector, std::map<std::string, Plataforma>& pla
 
 bool leer_info_launcher(pj::Lector& lector, std::optional<InfoLauncher>& launcher) {
   return pj::leer(lector, launcher);
-}
-
-void anadir_decimal(std::string& texto, std::uint64_t valor) {
-  char cifras[20];
-  texto.append(cifras, std::to_chars(cifras, cifras + sizeof cifras, valor).ptr);
 }
 
 }  // namespace
@@ -183,31 +166,25 @@ const pj::Registro<Cache>& registro_json(const Cache*) {
   return registro;
 }
 
+const pj::Registro<Plan>& registro_json(const Plan*) {
+  static const pj::Registro<Plan> registro{"Plan",
+                                           {
+                                               requerido<&Plan::version_remota>("version_remota"),
+                                               requerido<&Plan::pendientes>("pendientes"),
+                                               requerido<&Plan::total>("total"),
+                                               requerido<&Plan::sobrantes>("sobrantes"),
+                                               opcional<&Plan::launcher_nuevo>("launcher_nuevo"),
+                                               requerido<&Plan::hay_dx>("hay_dx"),
+                                               requerido<&Plan::tam_hd>("tam_hd"),
+                                           }};
+  return registro;
+}
+
 plataforma::Resultado<Manifiesto> leer_manifiesto(std::string_view texto) {
   return pj::leer_documento<Manifiesto>(texto);
 }
 
 plataforma::Resultado<Cache> leer_cache(std::string_view texto) { return pj::leer_documento<Cache>(texto); }
-
-namespace {
-
-void anadir_booleano(std::string& texto, bool valor) { texto += valor ? "true" : "false"; }
-
-void anadir_archivo(std::string& texto, const Archivo& archivo) {
-  texto += R"({"ruta":)";
-  pj::anadir_cadena_json(texto, archivo.ruta);
-  texto += R"(,"tam":)";
-  anadir_decimal(texto, archivo.tam);
-  texto += R"(,"sha256":)";
-  pj::anadir_cadena_json(texto, archivo.sha256);
-  texto += R"(,"grupo":)";
-  pj::anadir_cadena_json(texto, archivo.grupo);
-  texto += R"(,"extraer":)";
-  anadir_booleano(texto, archivo.extraer);
-  texto += '}';
-}
-
-}  // namespace
 
 std::string escribir_plan(const Plan& plan) {
   // Room for the usual entry (a digest and a short path) up front, so that a
@@ -215,52 +192,14 @@ std::string escribir_plan(const Plan& plan) {
   constexpr std::size_t kBytesPorArchivo = 160;
   std::string texto;
   texto.reserve(256 + plan.pendientes.size() * kBytesPorArchivo);
-  texto += R"({"version_remota":)";
-  anadir_decimal(texto, plan.version_remota);
-  texto += R"(,"pendientes":[)";
-  for (std::size_t i = 0; i < plan.pendientes.size(); ++i) {
-    if (i > 0) texto += ',';
-    anadir_archivo(texto, plan.pendientes[i]);
-  }
-  texto += R"(],"total":)";
-  anadir_decimal(texto, plan.total);
-  texto += R"(,"sobrantes":[)";
-  for (std::size_t i = 0; i < plan.sobrantes.size(); ++i) {
-    if (i > 0) texto += ',';
-    pj::anadir_cadena_json(texto, plan.sobrantes[i]);
-  }
-  texto += R"(],"launcher_nuevo":)";
-  if (plan.launcher_nuevo) {
-    pj::anadir_cadena_json(texto, *plan.launcher_nuevo);
-  } else {
-    texto += "null";
-  }
-  texto += R"(,"hay_dx":)";
-  anadir_booleano(texto, plan.hay_dx);
-  texto += R"(,"tam_hd":)";
-  anadir_decimal(texto, plan.tam_hd);
-  texto += '}';
+  pj::anadir_json(texto, plan);
   return texto;
 }
 
 void anadir_entrada_cache(std::string& texto, std::string_view ruta, const EntradaCache& entrada) {
-  anadir_entrada_cache(texto, ruta, entrada.tam, entrada.fecha, entrada.sha256);
-}
-
-void anadir_entrada_cache(std::string& texto, std::string_view ruta, std::uint64_t tam, u128 fecha,
-                          std::string_view sha256) {
   pj::anadir_cadena_json(texto, ruta);
-  texto += R"(:{"tam":)";
-  anadir_decimal(texto, tam);
-  texto += R"(,"fecha":)";
-  if (fecha <= std::numeric_limits<std::uint64_t>::max()) {
-    anadir_decimal(texto, static_cast<std::uint64_t>(fecha));
-  } else {
-    texto += pj::texto_decimal(fecha);
-  }
-  texto += R"(,"sha256":)";
-  pj::anadir_cadena_json(texto, sha256);
-  texto += '}';
+  texto += ':';
+  pj::anadir_json(texto, entrada);
 }
 
 std::string escribir_cache(const Cache& cache) {
@@ -274,14 +213,8 @@ void escribir_cache(const Cache& cache, std::string& texto) {
   // room for entries with short names, so that the text is seldom moved.
   const std::size_t entradas = cache.ficheros.size();
   if (texto.capacity() < entradas * 100) texto.reserve(entradas * 160 + 16);
-  texto = R"({"ficheros":{)";
-  bool primero = true;
-  for (const auto& [ruta, entrada] : cache.ficheros) {
-    if (!primero) texto += ',';
-    primero = false;
-    anadir_entrada_cache(texto, ruta, entrada);
-  }
-  texto += "}}";
+  texto.clear();
+  pj::anadir_json(texto, cache);
 }
 
 }  // namespace varnok

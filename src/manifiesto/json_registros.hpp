@@ -1,6 +1,7 @@
 #pragma once
 // Reading the records from JSON text by the strict record rules, and writing
-// them compact with their keys in declared order.
+// them compact with their keys in declared order, both from one table of
+// fields per record.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "manifiesto/registros.hpp"
 #include "plataforma/comun/resultado.hpp"
+#include "plataforma/json/registro.hpp"
 
 namespace varnok {
 
@@ -20,6 +22,15 @@ inline constexpr std::size_t ARCHIVOS_MAXIMOS = 1'000'000;
 /// The most members `plataformas` may be written with (real ones: a few).
 inline constexpr std::size_t PLATAFORMAS_MAXIMAS = 1'000;
 
+// How each record is read and written (found by argument-dependent lookup).
+const plataforma::json::Registro<InfoLauncher>& registro_json(const InfoLauncher*);
+const plataforma::json::Registro<Archivo>& registro_json(const Archivo*);
+const plataforma::json::Registro<Plataforma>& registro_json(const Plataforma*);
+const plataforma::json::Registro<Manifiesto>& registro_json(const Manifiesto*);
+const plataforma::json::Registro<EntradaCache>& registro_json(const EntradaCache*);
+const plataforma::json::Registro<Cache>& registro_json(const Cache*);
+const plataforma::json::Registro<Plan>& registro_json(const Plan*);
+
 /// A whole manifest document (no byte-order mark skipped); the error is the
 /// JSON reader's message. A list of files or a map of platforms past its
 /// bound is refused at the first entry beyond it, before that entry is read.
@@ -28,8 +39,9 @@ plataforma::Resultado<Manifiesto> leer_manifiesto(std::string_view texto);
 /// A whole cache document.
 plataforma::Resultado<Cache> leer_cache(std::string_view texto);
 
-/// Compact JSON forms, written straight from the records: a plan of a
-/// million files is sent to the page as one text, never as a tree of values.
+/// Compact JSON forms, written straight from the records by their tables: a
+/// plan of a million files is sent to the page as one text, never as a tree
+/// of values.
 std::string escribir_plan(const Plan& plan);
 std::string escribir_cache(const Cache& cache);
 /// The same into `texto`, replacing its content and reusing its memory.
@@ -38,8 +50,5 @@ void escribir_cache(const Cache& cache, std::string& texto);
 /// One member of the cache's `ficheros` object, compact, as `escribir_cache`
 /// writes it: the `ruta` as a JSON string, a colon and the entry's object.
 void anadir_entrada_cache(std::string& texto, std::string_view ruta, const EntradaCache& entrada);
-/// The same from the entry's fields.
-void anadir_entrada_cache(std::string& texto, std::string_view ruta, std::uint64_t tam, u128 fecha,
-                          std::string_view sha256);
 
 }  // namespace varnok

@@ -189,6 +189,14 @@ TEST(FormasEscritas, IndentadaYCompacta) {
   EXPECT_EQ(ajustes_compactos(raros),
             "{\"hd\":true,\"motor\":\"a\\\"b\",\"idioma\":\"\xC3\xB1\",\"cerrar_al_jugar\":false,"
             "\"noticia_vista\":\"\\u0001\",\"carpeta\":\"C:\\\\Juegos\\\\Varnok\"}");
+  // Bytes that are not UTF-8 are written as U+FFFD in both forms.
+  const Ajustes no_utf8{false, "a\xFF", "es", true, "", "\xC3"};
+  EXPECT_EQ(ajustes_compactos(no_utf8),
+            "{\"hd\":false,\"motor\":\"a\xEF\xBF\xBD\",\"idioma\":\"es\",\"cerrar_al_jugar\":true,"
+            "\"noticia_vista\":\"\",\"carpeta\":\"\xEF\xBF\xBD\"}");
+  EXPECT_EQ(ajustes_indentados(no_utf8),
+            "{\n  \"hd\": false,\n  \"motor\": \"a\xEF\xBF\xBD\",\n  \"idioma\": \"es\",\n"
+            "  \"cerrar_al_jugar\": true,\n  \"noticia_vista\": \"\",\n  \"carpeta\": \"\xEF\xBF\xBD\"\n}");
 }
 
 TEST_F(AjustesEnCarpeta, EscribirLosValoresPorDefectoDaOchoLineasSinSaltoFinal) {

@@ -351,6 +351,46 @@ TEST(EscribirPlan, SieteClavesEnOrdenYCadaArchivoConSusCinco) {
       texto);
 }
 
+// The manifest's records and the plan are written by the tables they are
+// read by: each text reads back as the record written.
+TEST(EscribirRegistros, LoEscritoSeLeeIgual) {
+  Manifiesto manifiesto;
+  manifiesto.formato = 1;
+  manifiesto.version = 18446744073709551615U;
+  manifiesto.exe = "Varnok.exe";
+  manifiesto.archivos = {{"a", 1, "s"}, {"bin/\xC3\xB1 \"x\"", 2, kSha, "hd", true}};
+  manifiesto.launcher = InfoLauncher{"1.2.0", "launcher.exe", 3, "u"};
+  manifiesto.plataformas["windows"] = {"w.exe", "w_dx.exe", std::nullopt};
+  manifiesto.plataformas["linux"] = {"l", std::nullopt, InfoLauncher{"2", "l/launcher", 4, "v"}};
+  const std::string texto = plataforma::json::escribir_registro(manifiesto);
+  EXPECT_EQ(texto,
+            R"({"formato":1,"version":18446744073709551615,"exe":"Varnok.exe","exe_dx":null,"archivos":[)"
+            R"({"ruta":"a","tam":1,"sha256":"s","grupo":"base","extraer":false},)"
+            "{\"ruta\":\"bin/\xC3\xB1 \\\"x\\\"\",\"tam\":2,\"sha256\":\"" +
+                kSha +
+                R"(","grupo":"hd","extraer":true}],)"
+                R"("launcher":{"version":"1.2.0","ruta":"launcher.exe","tam":3,"sha256":"u"},)"
+                R"("plataformas":{"linux":{"exe":"l","exe_dx":null,"launcher":)"
+                R"({"version":"2","ruta":"l/launcher","tam":4,"sha256":"v"}},)"
+                R"("windows":{"exe":"w.exe","exe_dx":"w_dx.exe","launcher":null}}})");
+  const auto leido = leer_manifiesto(texto);
+  ASSERT_TRUE(leido.ok()) << leido.error();
+  EXPECT_EQ(*leido, manifiesto);
+
+  Plan plan;
+  plan.version_remota = 3;
+  plan.pendientes = manifiesto.archivos;
+  plan.total = 2;
+  plan.sobrantes = {"viejo", "bin/\xC3\xB1"};
+  plan.tam_hd = 2;
+  for (const auto& launcher : {std::optional<std::string>(), std::optional<std::string>("1.2.0")}) {
+    plan.launcher_nuevo = launcher;
+    const auto releido = plataforma::json::leer_documento<Plan>(escribir_plan(plan));
+    ASSERT_TRUE(releido.ok()) << releido.error();
+    EXPECT_EQ(*releido, plan);
+  }
+}
+
 TEST(PlataformaWindows, EntradaWindowsOLosCamposDelManifiesto) {
   Manifiesto m;
   m.exe = "propio.exe";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -227,6 +229,53 @@ TEST(RegistroJson, LosRegistrosAnidadosTienenUnLimite) {
   const auto hondo = leer_documento<Nodo>(nodos(100000));
   ASSERT_FALSE(hondo.ok());
   EXPECT_NE(hondo.error().find("recursion limit exceeded"), std::string::npos);
+}
+
+// Written from the same table: every field in declared order, compact, as a
+// general JSON writer writes the same values; read back, the same record.
+TEST(RegistroJson, LoEscritoSeLeeIgual) {
+  struct Caso {
+    Prueba valor;
+    std::string texto;
+  };
+  const std::vector<Caso> casos = {
+      {con([](Prueba&) {}), R"({"id":1,"nota":null,"etiqueta":"x","hijos":[],"mapa":{},"extra":null})"},
+      {con([](Prueba& p) {
+         p.id = 18446744073709551615U;
+         p.nota = "a\"\\\x01\xC3\xB1/";
+         p.etiqueta = "";
+         p.hijos = {{"h", 0}, {"i", 4294967295U}};
+         p.mapa = {{"z", {"b", 1}}, {"\xC3\xB1", {"c", 2}}, {"a\"", {"", 3}}};
+         p.extra = Hijo{"e", 7};
+       }),
+       "{\"id\":18446744073709551615,\"nota\":\"a\\\"\\\\\\u0001\xC3\xB1/\",\"etiqueta\":\"\","
+       R"("hijos":[{"nombre":"h","n":0},{"nombre":"i","n":4294967295}],)"
+       R"("mapa":{"a\"":{"nombre":"","n":3},"z":{"nombre":"b","n":1},)"
+       "\"\xC3\xB1\":{\"nombre\":\"c\",\"n\":2}},"
+       R"("extra":{"nombre":"e","n":7}})"},
+  };
+  for (const auto& caso : casos) {
+    const std::string texto = escribir_registro(caso.valor);
+    EXPECT_EQ(texto, caso.texto);
+    EXPECT_EQ(nlohmann::ordered_json::parse(texto).dump(), texto);
+    const auto leido = leer_documento<Prueba>(texto);
+    ASSERT_TRUE(leido.ok()) << leido.error();
+    EXPECT_EQ(*leido, caso.valor) << texto;
+  }
+  const std::vector<std::pair<Numeros, std::string>> numeros = {
+      {{}, R"({"a":0,"b":0,"c":0})"},
+      {{4294967295U, 18446744073709551615U, u128{18446744073709551615U} + 1},
+       R"({"a":4294967295,"b":18446744073709551615,"c":18446744073709551616})"},
+      {{1, 2, ~u128{0}}, R"({"a":1,"b":2,"c":340282366920938463463374607431768211455})"},
+  };
+  for (const auto& [valor, esperado] : numeros) {
+    EXPECT_EQ(escribir_registro(valor), esperado);
+    EXPECT_EQ(leer_documento<Numeros>(esperado).valor(), valor) << esperado;
+  }
+  Nodo nodo;
+  nodo.hijos.resize(2);
+  nodo.hijos[1].hijos.resize(1);
+  EXPECT_EQ(escribir_registro(nodo), R"({"hijos":[{"hijos":[]},{"hijos":[{"hijos":[]}]}]})");
 }
 
 }  // namespace

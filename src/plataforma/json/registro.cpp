@@ -1,6 +1,7 @@
 #include "plataforma/json/registro.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 
 namespace plataforma::json {
@@ -162,5 +163,52 @@ bool leer(Lector& lector, std::uint64_t& valor) {
 }
 
 bool leer(Lector& lector, u128& valor) { return leer_sin_signo(lector, valor, ~u128{0}, "u128"); }
+
+void anadir_campo(Esquema& esquema, const Campo& campo) {
+  std::string prefijo(esquema.campos.empty() ? "{" : ",");
+  anadir_cadena_json(prefijo, campo.nombre);
+  prefijo += ':';
+  esquema.campos.push_back(campo);
+  esquema.prefijos.push_back(std::move(prefijo));
+}
+
+bool leer_forma_escrita(Lector& lector, const Esquema& esquema, void* destino) {
+  if (esquema.campos.empty()) return lector.tomar_si("{}");
+  for (std::size_t i = 0; i < esquema.campos.size(); ++i) {
+    if (!lector.tomar_si(esquema.prefijos[i]) || !esquema.campos[i].leer(lector, destino)) return false;
+  }
+  return lector.tomar_si("}");
+}
+
+void escribir_esquema(std::string& texto, const Esquema& esquema, const void* origen) {
+  if (esquema.campos.empty()) {
+    texto += "{}";
+    return;
+  }
+  for (std::size_t i = 0; i < esquema.campos.size(); ++i) {
+    texto += esquema.prefijos[i];
+    esquema.campos[i].escribir(texto, origen);
+  }
+  texto += '}';
+}
+
+void anadir_json(std::string& texto, bool valor) { texto += valor ? "true" : "false"; }
+
+void anadir_json(std::string& texto, const std::string& valor) { anadir_cadena_json(texto, valor); }
+
+void anadir_json(std::string& texto, std::uint32_t valor) { anadir_json(texto, std::uint64_t{valor}); }
+
+void anadir_json(std::string& texto, std::uint64_t valor) {
+  char cifras[20];
+  texto.append(cifras, std::to_chars(cifras, cifras + sizeof cifras, valor).ptr);
+}
+
+void anadir_json(std::string& texto, u128 valor) {
+  if (valor <= std::numeric_limits<std::uint64_t>::max()) {
+    anadir_json(texto, static_cast<std::uint64_t>(valor));
+  } else {
+    texto += texto_decimal(valor);
+  }
+}
 
 }  // namespace plataforma::json

@@ -1,5 +1,6 @@
 #pragma once
-// Strict reading of records from JSON, declared as tables of fields.
+// Strict reading of records from JSON, and their compact writing, declared
+// as tables of fields.
 //
 // A record is read from an object (keys in any order, matched byte for byte
 // after decoding; unknown keys skipped with their value; a key given twice
@@ -24,6 +25,12 @@
 // Its name goes into the messages: "struct Punto" for a value of the wrong
 // type, "struct Punto with 3 elements" for an array that ends before a
 // required field.
+//
+// The same table writes the record (`escribir_registro`): an object of every
+// field in declared order, compact, each value as a general JSON writer
+// writes it (an optional that is none as null, a string's bytes that are not
+// UTF-8 as U+FFFD). A field with a reader of its own is written by the
+// writer of its member's type.
 
 #include <concepts>
 #include <cstddef>
@@ -36,6 +43,7 @@
 #include <vector>
 
 #include "plataforma/comun/resultado.hpp"
+#include "plataforma/json/escritura.hpp"
 #include "plataforma/json/lector.hpp"
 
 namespace plataforma::json {
@@ -52,17 +60,34 @@ struct Campo {
   std::string_view nombre;
   Presencia presencia;
   bool (*leer)(Lector&, void*);
+  void (*escribir)(std::string&, const void*);
 };
 
 /// The untyped table of a record.
 struct Esquema {
   std::string nombre;
   std::vector<Campo> campos;
+  /// The text before each field's value when the record is written: the
+  /// opening brace or a comma, the key and a colon.
+  std::vector<std::string> prefijos;
 };
+
+/// Adds `campo` at the end of `esquema`.
+void anadir_campo(Esquema& esquema, const Campo& campo);
 
 /// Reads one record of the table `esquema` into `destino` (a value of the
 /// table's record type, holding its defaults).
 bool leer_esquema(Lector& lector, const Esquema& esquema, void* destino);
+
+/// Reads one record of the table `esquema` into `destino` when the text is
+/// exactly what `escribir_esquema` writes; false at the first byte that is
+/// not, or when a value fails (the reader then holds its failure). A caller
+/// that meets another form reads the record again from its start.
+bool leer_forma_escrita(Lector& lector, const Esquema& esquema, void* destino);
+
+/// Appends the record `origen` (a value of the table's record type) to
+/// `texto` as a compact object.
+void escribir_esquema(std::string& texto, const Esquema& esquema, const void* origen);
 
 /// A field of the record type T.
 template <class T>
@@ -75,7 +100,7 @@ class Registro {
  public:
   Registro(std::string_view nombre, std::initializer_list<CampoDe<T>> campos) {
     esquema_.nombre = nombre;
-    for (const auto& c : campos) esquema_.campos.push_back(c.campo);
+    for (const auto& c : campos) anadir_campo(esquema_, c.campo);
   }
   [[nodiscard]] const Esquema& esquema() const { return esquema_; }
 
@@ -173,6 +198,67 @@ bool leer(Lector& lector, T& valor) {
   return leer_esquema(lector, registro_json(static_cast<const T*>(&valor)).esquema(), &valor);
 }
 
+// Writing values, compact.
+void anadir_json(std::string& texto, bool valor);
+void anadir_json(std::string& texto, const std::string& valor);
+void anadir_json(std::string& texto, std::uint32_t valor);
+void anadir_json(std::string& texto, std::uint64_t valor);
+void anadir_json(std::string& texto, u128 valor);
+template <class T>
+void anadir_json(std::string& texto, const std::optional<T>& valor);
+template <class T>
+void anadir_json(std::string& texto, const std::vector<T>& lista);
+template <Mapa M>
+void anadir_json(std::string& texto, const M& mapa);
+template <ConRegistro T>
+void anadir_json(std::string& texto, const T& valor);
+
+template <class T>
+void anadir_json(std::string& texto, const std::optional<T>& valor) {
+  if (valor) {
+    anadir_json(texto, *valor);
+  } else {
+    texto += "null";
+  }
+}
+
+template <class T>
+void anadir_json(std::string& texto, const std::vector<T>& lista) {
+  texto += '[';
+  for (std::size_t i = 0; i < lista.size(); ++i) {
+    if (i > 0) texto += ',';
+    anadir_json(texto, lista[i]);
+  }
+  texto += ']';
+}
+
+template <Mapa M>
+void anadir_json(std::string& texto, const M& mapa) {
+  texto += '{';
+  bool primero = true;
+  for (const auto& [clave, valor] : mapa) {
+    if (!primero) texto += ',';
+    primero = false;
+    anadir_cadena_json(texto, clave);
+    texto += ':';
+    anadir_json(texto, valor);
+  }
+  texto += '}';
+}
+
+template <ConRegistro T>
+void anadir_json(std::string& texto, const T& valor) {
+  escribir_esquema(texto, registro_json(static_cast<const T*>(&valor)).esquema(), &valor);
+}
+
+/// The compact text of a record.
+template <ConRegistro T>
+std::string escribir_registro(const T& valor) {
+  std::string texto;
+  anadir_json(texto, valor);
+  return texto;
+}
+
 // Fields.
 template <auto Miembro>
 struct MiembroDe;
@@ -193,32 +279,39 @@ bool leer_miembro(Lector& lector, void* destino) {
   }
 }
 
+template <auto Miembro>
+void escribir_miembro(std::string& texto, const void* origen) {
+  using C = typename MiembroDe<Miembro>::Clase;
+  anadir_json(texto, static_cast<const C*>(origen)->*Miembro);
+}
+
 template <class T>
 inline constexpr bool es_opcional = false;
 template <class T>
 inline constexpr bool es_opcional<std::optional<T>> = true;
 
 // Each field is read by the reader of its member's type, or by `Lectura`, a
-// function bool(Lector&, Tipo&) of the caller's, when one is given.
+// function bool(Lector&, Tipo&) of the caller's, when one is given; it is
+// written by the writer of its member's type.
 
 /// A field that must be given.
 template <auto Miembro, auto Lectura = nullptr>
 CampoDe<typename MiembroDe<Miembro>::Clase> requerido(std::string_view nombre) {
-  return {{nombre, Presencia::requerido, &leer_miembro<Miembro, Lectura>}};
+  return {{nombre, Presencia::requerido, &leer_miembro<Miembro, Lectura>, &escribir_miembro<Miembro>}};
 }
 
 /// A field that keeps the member's default when absent; null is refused.
 template <auto Miembro, auto Lectura = nullptr>
 CampoDe<typename MiembroDe<Miembro>::Clase> por_defecto(std::string_view nombre) {
   static_assert(!es_opcional<typename MiembroDe<Miembro>::Tipo>, "an optional member is read by opcional");
-  return {{nombre, Presencia::por_defecto, &leer_miembro<Miembro, Lectura>}};
+  return {{nombre, Presencia::por_defecto, &leer_miembro<Miembro, Lectura>, &escribir_miembro<Miembro>}};
 }
 
 /// A std::optional field: absent or null is none.
 template <auto Miembro, auto Lectura = nullptr>
 CampoDe<typename MiembroDe<Miembro>::Clase> opcional(std::string_view nombre) {
   static_assert(es_opcional<typename MiembroDe<Miembro>::Tipo>, "opcional needs a std::optional member");
-  return {{nombre, Presencia::opcional, &leer_miembro<Miembro, Lectura>}};
+  return {{nombre, Presencia::opcional, &leer_miembro<Miembro, Lectura>, &escribir_miembro<Miembro>}};
 }
 
 /// A whole document: one value of type T, then only white space.
