@@ -83,10 +83,10 @@ plataforma::Tarea<bool> ya_en_marcha(plataforma::Runtime& runtime, const InfoLau
 
 }  // namespace
 
-plataforma::Tarea<ResultadoComando> comprobar(plataforma::Aplicacion& app, Estado& estado, bool verificar) {
-  auto& runtime = app.runtime();
+plataforma::Tarea<ResultadoComando> comprobar(Estado& estado, bool verificar) {
+  auto& runtime = estado.servicios.runtime;
   const std::string direccion = estado.servidor + "launcher-manifiesto.json";
-  const auto pedir = [&] { return pedir_manifiesto(*estado.cliente, direccion); };
+  const auto pedir = [&] { return pedir_manifiesto(*estado.servicios.cliente, direccion); };
   const auto documento = co_await plataforma::en_bloqueo(runtime, pedir);
   if (!documento.ok()) co_return fallo(documento.error());
 
@@ -94,7 +94,7 @@ plataforma::Tarea<ResultadoComando> comprobar(plataforma::Aplicacion& app, Estad
   if (!leido.ok()) co_return fallo("el manifiesto del servidor no es valido (" + leido.error() + ")");
   Manifiesto manifiesto = std::move(leido).valor();
 
-  const bool hd = cargar_ajustes().hd;
+  const bool hd = cargar_ajustes(estado.servicios.ruta_ajustes).hd;
 
   auto comparacion = comparar_en_bloqueo(runtime, estado.carpeta, manifiesto, hd, verificar);
   auto comparado = co_await std::move(comparacion);

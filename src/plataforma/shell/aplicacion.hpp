@@ -15,8 +15,6 @@
 
 namespace plataforma {
 
-class Runtime;
-
 /// The reply channel of one call: answered exactly once, with a JSON value or
 /// an error text. It may be answered from any thread; the shell delivers the
 /// answer to the page on its main thread. The value keeps its keys in the
@@ -54,8 +52,6 @@ class Aplicacion {
   /// file manager for a folder. Errors are the component's own text.
   virtual Resultado<void> abrir_enlace(const std::string& direccion) = 0;
   virtual Resultado<void> abrir_carpeta(const std::filesystem::path& carpeta) = 0;
-  /// The async runtime whose workers run the long commands.
-  virtual Runtime& runtime() = 0;
 };
 
 /// One call from the page, as the shell hands it to the command handler.

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "plataforma/ejecucion/runtime.hpp"
 #include "plataforma/shell/aplicacion.hpp"
 #include "plataforma/shell/paquete.hpp"
 
@@ -56,7 +55,6 @@ class AplicacionGtk final : public Aplicacion {
   bool minimizar(std::string_view etiqueta) override;
   Resultado<void> abrir_enlace(const std::string& direccion) override;
   Resultado<void> abrir_carpeta(const std::filesystem::path& carpeta) override;
-  Runtime& runtime() override;
 
   struct Interno;
 
