@@ -180,7 +180,7 @@ plataforma::Tarea<Resultado<void>> descargar(const MediosDescarga& medios, const
 
     switch (hecho.fin) {
       case Fin::listo:
-        co_return colocar(con_sufijo(destino, ".part"), destino);
+        co_return colocar(con_sufijo(destino, ".part"), destino, medios.ficheros);
       case Fin::fallo_definitivo:
         co_return fallo(std::move(hecho.texto));
       case Fin::fallo_red:

@@ -55,7 +55,7 @@ plataforma::Tarea<ResultadoComando> actualizar_launcher(plataforma::Aplicacion& 
 }
 
 plataforma::Tarea<ResultadoComando> actualizar_launcher(plataforma::Aplicacion& app, Estado& estado) {
-  co_return co_await actualizar_launcher(app, estado, sistema_launcher());
+  co_return co_await actualizar_launcher(app, estado, estado.servicios.sistema);
 }
 
 }  // namespace varnok

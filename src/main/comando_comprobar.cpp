@@ -65,8 +65,9 @@ plataforma::Tarea<Resultado<Plan>> comparar_en_bloqueo(plataforma::Runtime& runt
 // published under a version it does not report would otherwise be installed
 // again at every start. Says so on standard error. A running build that
 // cannot be told apart is not it.
-plataforma::Tarea<bool> ya_en_marcha(plataforma::Runtime& runtime, const InfoLauncher& build) {
-  auto comparar = [sha256 = build.sha256] { return es_la_build_en_marcha(sistema_launcher(), sha256); };
+plataforma::Tarea<bool> ya_en_marcha(plataforma::Runtime& runtime, const SistemaLauncher& sistema,
+                                     const InfoLauncher& build) {
+  auto comparar = [&sistema, sha256 = build.sha256] { return es_la_build_en_marcha(sistema, sha256); };
   bool en_marcha = false;
   try {
     en_marcha = co_await plataforma::en_bloqueo(runtime, std::move(comparar));
@@ -103,7 +104,7 @@ plataforma::Tarea<ResultadoComando> comprobar(Estado& estado, bool verificar) {
 
   const Plataforma plataforma = plataforma_windows(manifiesto);
   if (plataforma.launcher && version_mas_nueva(plataforma.launcher->version, VERSION_LAUNCHER)) {
-    auto ya = ya_en_marcha(runtime, *plataforma.launcher);
+    auto ya = ya_en_marcha(runtime, estado.servicios.sistema, *plataforma.launcher);
     if (!co_await std::move(ya)) plan.launcher_nuevo = plataforma.launcher->version;
   }
 

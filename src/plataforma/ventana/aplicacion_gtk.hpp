@@ -14,7 +14,8 @@
 namespace plataforma {
 
 /// The command handler: takes a call of the program; false when the name is
-/// none of the program's commands (the shell then answers it itself).
+/// none of the program's commands (the shell then answers it itself). Called
+/// on the main thread.
 using ManejadorComandos = std::function<bool(Aplicacion& app, Llamada& llamada)>;
 
 /// The link-opening component.
