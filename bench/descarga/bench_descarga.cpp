@@ -38,17 +38,12 @@ namespace fs = std::filesystem;
 // Counts the progress events instead of showing them.
 class AplicacionMuda final : public plataforma::Aplicacion {
  public:
-  explicit AplicacionMuda(plataforma::Runtime& runtime) : runtime_(runtime) {}
   void emitir(std::string_view, nlohmann::ordered_json) override { ++eventos; }
   void salir(int) override {}
   bool minimizar(std::string_view) override { return false; }
   plataforma::Resultado<void> abrir_enlace(const std::string&) override { return {}; }
   plataforma::Resultado<void> abrir_carpeta(const fs::path&) override { return {}; }
-  plataforma::Runtime& runtime() override { return runtime_; }
   std::size_t eventos = 0;
-
- private:
-  plataforma::Runtime& runtime_;
 };
 
 int fichero(char** argv) {
@@ -75,9 +70,10 @@ int plan(char** argv) {
     plan.total += archivo.tam;
     plan.pendientes.push_back(archivo);
   }
+  AplicacionMuda app;
   plataforma::Runtime runtime;
-  AplicacionMuda app(runtime);
-  varnok::Estado estado(argv[2], argv[3], pruebas::cliente_prueba());
+  const varnok::Servicios servicios{runtime, pruebas::cliente_prueba(), varnok::ruta_ajustes(argv[3])};
+  varnok::Estado estado(argv[2], argv[3], servicios);
   estado.plan.poner(plan);
   const auto hecho = pruebas::ejecutar(runtime, varnok::actualizar(app, estado));
   if (!hecho.ok()) {

@@ -39,7 +39,8 @@ plataforma::Tarea<plataforma::Resultado<void>> cumplir_plan(const MediosDescarga
   }
 
   for (const auto& sobrante : plan.sobrantes) {
-    if (auto borrado = borrar_sobrante(carpeta, sobrante); !borrado.ok()) co_return fallo(borrado.error());
+    if (auto borrado = borrar_sobrante(carpeta, sobrante, medios.ficheros); !borrado.ok())
+      co_return fallo(borrado.error());
   }
   co_return plataforma::Resultado<void>{};
 }

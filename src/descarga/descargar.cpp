@@ -168,7 +168,7 @@ plataforma::Tarea<Resultado<void>> descargar(const MediosDescarga& medios, const
     }
     if (excepcion) co_return fallo(plataforma::texto_de_excepcion(excepcion, kSinTexto));
 
-    if (hecho.ok()) co_return colocar(con_sufijo(destino, ".part"), destino);
+    if (hecho.ok()) co_return colocar(con_sufijo(destino, ".part"), destino, medios.ficheros);
     if (hecho.tipo() == TipoError::definitivo || intento == kIntentos) co_return fallo(hecho.error());
     // A damaged file is asked for again at once; a failed transfer after a pause.
     if (hecho.tipo() == TipoError::transferencia) co_await medios.pausa(kPausa);

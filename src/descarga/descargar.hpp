@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "descarga/ficheros.hpp"
 #include "plataforma/comun/resultado.hpp"
 #include "plataforma/ejecucion/runtime.hpp"
 #include "plataforma/http/cliente_http.hpp"
@@ -34,6 +35,8 @@ struct MediosDescarga {
   plataforma::Runtime& runtime;
   const plataforma::ClienteHttp& cliente;
   const plataforma::FuncionEspera& pausa;  // after a failed transfer
+  /// Placing the file, and deleting a surplus one during an update.
+  const OperacionesFicheros& ficheros = ficheros_del_sistema();
 };
 
 /// Brings `direccion` to `destino`, checking `tam` and `sha256` (hexadecimal,

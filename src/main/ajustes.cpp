@@ -64,14 +64,14 @@ fs::path carpeta_datos() {
   return (base ? *base : fs::path(".")) / "Varnok";
 }
 
-fs::path ruta_ajustes() { return carpeta_datos() / "launcher.json"; }
+fs::path ruta_ajustes(const fs::path& datos) { return datos / "launcher.json"; }
 
 plataforma::Resultado<Ajustes> leer_ajustes(std::string_view texto) {
   return pj::leer_documento<Ajustes>(texto);
 }
 
-Ajustes cargar_ajustes() {
-  const auto texto = plataforma::leer_fichero(ruta_ajustes());
+Ajustes cargar_ajustes(const fs::path& ruta) {
+  const auto texto = plataforma::leer_fichero(ruta);
   if (!texto || !plataforma::es_utf8(*texto)) return ajustes_por_defecto();
   auto ajustes = leer_ajustes(*texto);
   if (!ajustes) return ajustes_por_defecto();
@@ -85,8 +85,7 @@ std::string ajustes_indentados(const Ajustes& ajustes) {
 
 std::string ajustes_compactos(const Ajustes& ajustes) { return pj::escribir_registro(ajustes); }
 
-plataforma::Resultado<void> escribir_ajustes(const Ajustes& ajustes) {
-  const fs::path ruta = ruta_ajustes();
+plataforma::Resultado<void> escribir_ajustes(const fs::path& ruta, const Ajustes& ajustes) {
   std::error_code ec;
   fs::create_directories(ruta.parent_path(), ec);
   if (ec) return no_guardado(ec.message());

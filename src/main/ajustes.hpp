@@ -26,15 +26,19 @@ const plataforma::json::Registro<Ajustes>& registro_json(const Ajustes*);
 
 Ajustes ajustes_por_defecto();
 
-/// APPDATA (or "." when unset) joined with "Varnok"; reads the environment each call.
+/// APPDATA (or "." when unset) joined with "Varnok"; reads the environment,
+/// so start-up calls it once.
 std::filesystem::path carpeta_datos();
-std::filesystem::path ruta_ajustes();
+/// The settings file "launcher.json" in the data folder `datos`.
+std::filesystem::path ruta_ajustes(const std::filesystem::path& datos);
 
-/// Never fails: anything wrong with the file gives the defaults.
-Ajustes cargar_ajustes();
+/// The settings file at `ruta`. Never fails: anything wrong with the file
+/// gives the defaults.
+Ajustes cargar_ajustes(const std::filesystem::path& ruta);
 
-/// Writes the two-space indented form; fails with "no se pudieron guardar los ajustes: {}".
-plataforma::Resultado<void> escribir_ajustes(const Ajustes& ajustes);
+/// Writes the two-space indented form to `ruta`, creating its folder; fails
+/// with "no se pudieron guardar los ajustes: {}".
+plataforma::Resultado<void> escribir_ajustes(const std::filesystem::path& ruta, const Ajustes& ajustes);
 
 /// Reads an `Ajustes` from JSON text by the record reading rules (object or
 /// array form); the error is the JSON reader's message.

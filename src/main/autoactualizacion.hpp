@@ -13,35 +13,12 @@
 
 #include "main/comandos.hpp"
 #include "main/estado.hpp"
+#include "main/sistema_launcher.hpp"
 #include "plataforma/comun/resultado.hpp"
 #include "plataforma/ejecucion/runtime.hpp"
 #include "plataforma/shell/aplicacion.hpp"
 
 namespace varnok {
-
-/// What the self-update asks of the system, behind one seam so that each
-/// step can be refused in turn.
-struct SistemaLauncher {
-  /// The running program's own path, or the system's text.
-  std::function<plataforma::Resultado<std::filesystem::path>()> ruta_ejecutable;
-  std::function<std::uint32_t()> id_proceso;
-  /// Renames, replacing a file that stands under the new name.
-  std::function<std::error_code(const std::filesystem::path& desde, const std::filesystem::path& hacia)>
-      renombrar;
-  /// Gives `nuevo` the read, write and run permissions of `ejecutable`.
-  std::function<std::error_code(const std::filesystem::path& nuevo, const std::filesystem::path& ejecutable)>
-      copiar_permisos;
-  /// The arguments the process was started with, its program path first.
-  std::function<plataforma::Resultado<std::vector<std::string>>()> argumentos;
-  /// Starts `programa` with `argumentos` (its own path not included) in the
-  /// current working folder, without a shell and without waiting for it.
-  std::function<plataforma::Resultado<void>(const std::filesystem::path& programa,
-                                            const std::vector<std::string>& argumentos)>
-      iniciar;
-};
-
-/// The real system.
-const SistemaLauncher& sistema_launcher();
 
 /// Whether the running program is already the build published with
 /// `sha256`: the SHA-256 of its own file equals it (letter case aside). It

@@ -34,7 +34,7 @@ plataforma::Tarea<ResultadoComando> actualizar(plataforma::Aplicacion& app, Esta
   const auto plan = estado.plan.copiar();
   if (!plan) co_return fallo("no se comprobo la version");
 
-  AvanceActualizacion avance(app, plan->pendientes.size(), plan->total);
+  AvanceActualizacion avance(app, plan->pendientes.size(), plan->total, estado.servicios.reloj.ahora);
   // Named, not built inside the await below (GCC 12 would destroy them twice).
   const AvisosActualizacion avisos{
       [&avance](std::string fichero, std::uint64_t n, std::uint64_t tam) {
@@ -43,7 +43,7 @@ plataforma::Tarea<ResultadoComando> actualizar(plataforma::Aplicacion& app, Esta
       [&avance](std::uint64_t cuenta) { avance.emitir_avance(cuenta); },
       [&avance] { avance.fichero_colocado(); },
   };
-  const MediosDescarga medios{app.runtime(), *estado.cliente, estado.pausa};
+  const MediosDescarga medios = medios_descarga(estado.servicios);
   const auto cumplido = co_await cumplir_plan(medios, estado.servidor, estado.carpeta, *plan, avisos);
   if (!cumplido.ok()) co_return fallo(cumplido.error());
   co_return nlohmann::json(nullptr);

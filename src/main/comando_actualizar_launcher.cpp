@@ -42,7 +42,7 @@ plataforma::Tarea<ResultadoComando> actualizar_launcher(plataforma::Aplicacion& 
   const FuncionAvance emitir = [&app, &build](std::uint64_t cuenta) {
     publicar_avance(app, Avance{build->ruta, 1, 1, cuenta, build->tam, 0});
   };
-  const MediosDescarga medios{app.runtime(), *estado.cliente, estado.pausa};
+  const MediosDescarga medios = medios_descarga(estado.servicios);
   const auto descarga = co_await descargar(medios, direccion, nuevo, build->sha256, build->tam, emitir);
   if (!descarga.ok()) co_return fallo(descarga.error());
 
@@ -55,7 +55,7 @@ plataforma::Tarea<ResultadoComando> actualizar_launcher(plataforma::Aplicacion& 
 }
 
 plataforma::Tarea<ResultadoComando> actualizar_launcher(plataforma::Aplicacion& app, Estado& estado) {
-  co_return co_await actualizar_launcher(app, estado, sistema_launcher());
+  co_return co_await actualizar_launcher(app, estado, estado.servicios.sistema);
 }
 
 }  // namespace varnok

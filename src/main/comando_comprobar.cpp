@@ -65,8 +65,9 @@ plataforma::Tarea<Resultado<Plan>> comparar_en_bloqueo(plataforma::Runtime& runt
 // published under a version it does not report would otherwise be installed
 // again at every start. Says so on standard error. A running build that
 // cannot be told apart is not it.
-plataforma::Tarea<bool> ya_en_marcha(plataforma::Runtime& runtime, const InfoLauncher& build) {
-  auto comparar = [sha256 = build.sha256] { return es_la_build_en_marcha(sistema_launcher(), sha256); };
+plataforma::Tarea<bool> ya_en_marcha(plataforma::Runtime& runtime, const SistemaLauncher& sistema,
+                                     const InfoLauncher& build) {
+  auto comparar = [&sistema, sha256 = build.sha256] { return es_la_build_en_marcha(sistema, sha256); };
   bool en_marcha = false;
   try {
     en_marcha = co_await plataforma::en_bloqueo(runtime, std::move(comparar));
@@ -83,10 +84,10 @@ plataforma::Tarea<bool> ya_en_marcha(plataforma::Runtime& runtime, const InfoLau
 
 }  // namespace
 
-plataforma::Tarea<ResultadoComando> comprobar(plataforma::Aplicacion& app, Estado& estado, bool verificar) {
-  auto& runtime = app.runtime();
+plataforma::Tarea<ResultadoComando> comprobar(Estado& estado, bool verificar) {
+  auto& runtime = estado.servicios.runtime;
   const std::string direccion = estado.servidor + "launcher-manifiesto.json";
-  const auto pedir = [&] { return pedir_manifiesto(*estado.cliente, direccion); };
+  const auto pedir = [&] { return pedir_manifiesto(*estado.servicios.cliente, direccion); };
   const auto documento = co_await plataforma::en_bloqueo(runtime, pedir);
   if (!documento.ok()) co_return fallo(documento.error());
 
@@ -94,7 +95,7 @@ plataforma::Tarea<ResultadoComando> comprobar(plataforma::Aplicacion& app, Estad
   if (!leido.ok()) co_return fallo("el manifiesto del servidor no es valido (" + leido.error() + ")");
   Manifiesto manifiesto = std::move(leido).valor();
 
-  const bool hd = cargar_ajustes().hd;
+  const bool hd = cargar_ajustes(estado.servicios.ruta_ajustes).hd;
 
   auto comparacion = comparar_en_bloqueo(runtime, estado.carpeta, manifiesto, hd, verificar);
   auto comparado = co_await std::move(comparacion);
@@ -103,7 +104,7 @@ plataforma::Tarea<ResultadoComando> comprobar(plataforma::Aplicacion& app, Estad
 
   const Plataforma de_windows = plataforma_windows(manifiesto);
   if (de_windows.launcher && version_mas_nueva(de_windows.launcher->version, VERSION_LAUNCHER)) {
-    auto ya = ya_en_marcha(runtime, *de_windows.launcher);
+    auto ya = ya_en_marcha(runtime, estado.servicios.sistema, *de_windows.launcher);
     if (!co_await std::move(ya)) plan.launcher_nuevo = de_windows.launcher->version;
   }
 

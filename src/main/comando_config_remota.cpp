@@ -45,12 +45,14 @@ void tomar_servidor_juego(const nlohmann::json& documento, Estado& estado) {
 
 }  // namespace
 
-plataforma::Tarea<ResultadoComando> config_remota(plataforma::Aplicacion& app, Estado& estado) {
+plataforma::Tarea<ResultadoComando> config_remota(Estado& estado) {
   const std::string direccion = estado.servidor + "launcher-config.json";
   // Named, not a temporary: GCC 12 destroys a temporary with captures in a
   // co_await expression twice.
-  auto pedir = [cliente = estado.cliente, direccion] { return pedir_configuracion(*cliente, direccion); };
-  auto cuerpo = co_await plataforma::en_bloqueo(app.runtime(), std::move(pedir));
+  auto pedir = [cliente = estado.servicios.cliente, direccion] {
+    return pedir_configuracion(*cliente, direccion);
+  };
+  auto cuerpo = co_await plataforma::en_bloqueo(estado.servicios.runtime, std::move(pedir));
   if (!cuerpo.ok()) co_return fallo(cuerpo.error());
 
   auto documento = plataforma::json::leer_valor(quitar_bom(*cuerpo));

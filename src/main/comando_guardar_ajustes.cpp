@@ -4,8 +4,9 @@
 
 namespace varnok {
 
-ResultadoComando guardar_ajustes(const Ajustes& nuevos) {
-  if (auto escrito = escribir_ajustes(nuevos); !escrito) return plataforma::fallo(escrito.error());
+ResultadoComando guardar_ajustes(const Servicios& servicios, const Ajustes& nuevos) {
+  if (auto escrito = escribir_ajustes(servicios.ruta_ajustes, nuevos); !escrito)
+    return plataforma::fallo(escrito.error());
   return nlohmann::json(nullptr);
 }
 

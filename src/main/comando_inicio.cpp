@@ -13,7 +13,7 @@ namespace varnok {
 
 InfoInicio info_inicio(const Estado& estado) {
   InfoInicio info;
-  info.ajustes = cargar_ajustes();
+  info.ajustes = cargar_ajustes(estado.servicios.ruta_ajustes);
   info.carpeta = texto_de_ruta(estado.carpeta);
   info.version = std::string(VERSION_LAUNCHER);
   info.servidor = estado.servidor;

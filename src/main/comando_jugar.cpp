@@ -30,7 +30,7 @@ ResultadoComando jugar(plataforma::Aplicacion& app, const Estado& estado, const 
   }
 
   // Read afresh: the value saved last is the one that counts.
-  if (cargar_ajustes().cerrar_al_jugar) {
+  if (cargar_ajustes(estado.servicios.ruta_ajustes).cerrar_al_jugar) {
     app.salir(0);
   } else {
     (void)app.minimizar(VENTANA_PRINCIPAL);

@@ -7,11 +7,11 @@
 
 namespace varnok {
 
-plataforma::Tarea<ResultadoComando> ping(plataforma::Aplicacion& app, Estado& estado) {
+plataforma::Tarea<ResultadoComando> ping(Estado& estado) {
   // Host and port are copied together, so a concurrent change is seen whole or not at all.
   const ServidorJuego destino = estado.servidor_juego.copiar();
-  const auto ms = co_await sondear(app.runtime(), destino.host, destino.puerto, resolver_con_sistema,
-                                   std::chrono::seconds(3));
+  const auto ms = co_await sondear(estado.servicios.runtime, destino.host, destino.puerto,
+                                   estado.servicios.resolutor, std::chrono::seconds(3));
   if (!ms) co_return nlohmann::json(nullptr);
   co_return nlohmann::json(*ms);
 }

@@ -10,6 +10,7 @@
 
 #include "main/ajustes.hpp"
 #include "main/estado.hpp"
+#include "main/servicios.hpp"
 #include "plataforma/comun/resultado.hpp"
 #include "plataforma/ejecucion/runtime.hpp"
 #include "plataforma/shell/aplicacion.hpp"
@@ -47,13 +48,13 @@ ResultadoComando abrir_url(plataforma::Aplicacion& app, const std::string& url);
 ResultadoComando abrir_carpeta(plataforma::Aplicacion& app, const Estado& estado);
 ResultadoComando minimizar(plataforma::Aplicacion& app);
 ResultadoComando cerrar(plataforma::Aplicacion& app);
-ResultadoComando guardar_ajustes(const Ajustes& nuevos);
+ResultadoComando guardar_ajustes(const Servicios& servicios, const Ajustes& nuevos);
 
 // Long commands.
-plataforma::Tarea<ResultadoComando> comprobar(plataforma::Aplicacion& app, Estado& estado, bool verificar);
+plataforma::Tarea<ResultadoComando> comprobar(Estado& estado, bool verificar);
 plataforma::Tarea<ResultadoComando> actualizar(plataforma::Aplicacion& app, Estado& estado);
 plataforma::Tarea<ResultadoComando> actualizar_launcher(plataforma::Aplicacion& app, Estado& estado);
-plataforma::Tarea<ResultadoComando> config_remota(plataforma::Aplicacion& app, Estado& estado);
-plataforma::Tarea<ResultadoComando> ping(plataforma::Aplicacion& app, Estado& estado);
+plataforma::Tarea<ResultadoComando> config_remota(Estado& estado);
+plataforma::Tarea<ResultadoComando> ping(Estado& estado);
 
 }  // namespace varnok

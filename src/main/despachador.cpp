@@ -25,7 +25,8 @@ using plataforma::Tarea;
 // that reads the command's arguments and runs it. A short body runs on the
 // caller's thread and answers at once; a long one runs in a task of its own
 // on the workers, after the task has read the state.
-using CuerpoCorto = ResultadoComando (*)(Aplicacion& app, Estado* estado, const LectorArgumentos& lector);
+using CuerpoCorto = ResultadoComando (*)(Aplicacion& app, const Servicios& servicios, Estado* estado,
+                                         const LectorArgumentos& lector);
 using CuerpoLargo = Tarea<ResultadoComando> (*)(Aplicacion& app, Estado& estado,
                                                 const LectorArgumentos& lector);
 
@@ -42,40 +43,45 @@ ResultadoComando con_estado(Estado* estado, const LectorArgumentos& lector, Cuer
   return cuerpo(**e);
 }
 
-Tarea<ResultadoComando> largo_comprobar(Aplicacion& app, Estado& estado, const LectorArgumentos& lector) {
+Tarea<ResultadoComando> largo_comprobar(Aplicacion&, Estado& estado, const LectorArgumentos& lector) {
   auto verificar = lector.booleano("verificar");
   if (!verificar) co_return Error{verificar.error()};
-  co_return co_await comprobar(app, estado, *verificar);
+  co_return co_await comprobar(estado, *verificar);
 }
 
 const std::array<Fila, 12> kComandos{{
-    {"inicio", CuerpoCorto{[](Aplicacion&, Estado* estado, const LectorArgumentos& lector) {
+    {"inicio", CuerpoCorto{[](Aplicacion&, const Servicios&, Estado* estado, const LectorArgumentos& lector) {
        return con_estado(estado, lector, [](Estado& e) { return inicio(e); });
      }}},
-    {"jugar", CuerpoCorto{[](Aplicacion& app, Estado* estado, const LectorArgumentos& lector) {
+    {"jugar",
+     CuerpoCorto{[](Aplicacion& app, const Servicios&, Estado* estado, const LectorArgumentos& lector) {
        return con_estado(estado, lector, [&](Estado& e) -> ResultadoComando {
          auto motor = lector.texto("motor");
          if (!motor) return Error{motor.error()};
          return jugar(app, e, *motor);
        });
      }}},
-    {"abrir_url",
-     CuerpoCorto{[](Aplicacion& app, Estado*, const LectorArgumentos& lector) -> ResultadoComando {
+    {"abrir_url", CuerpoCorto{[](Aplicacion& app, const Servicios&, Estado*,
+                                 const LectorArgumentos& lector) -> ResultadoComando {
        auto url = lector.texto("url");
        if (!url) return Error{url.error()};
        return abrir_url(app, *url);
      }}},
-    {"abrir_carpeta", CuerpoCorto{[](Aplicacion& app, Estado* estado, const LectorArgumentos& lector) {
+    {"abrir_carpeta",
+     CuerpoCorto{[](Aplicacion& app, const Servicios&, Estado* estado, const LectorArgumentos& lector) {
        return con_estado(estado, lector, [&](Estado& e) { return abrir_carpeta(app, e); });
      }}},
-    {"minimizar",
-     CuerpoCorto{[](Aplicacion& app, Estado*, const LectorArgumentos&) { return minimizar(app); }}},
-    {"cerrar", CuerpoCorto{[](Aplicacion& app, Estado*, const LectorArgumentos&) { return cerrar(app); }}},
-    {"guardar_ajustes",
-     CuerpoCorto{[](Aplicacion&, Estado*, const LectorArgumentos& lector) -> ResultadoComando {
+    {"minimizar", CuerpoCorto{[](Aplicacion& app, const Servicios&, Estado*, const LectorArgumentos&) {
+       return minimizar(app);
+     }}},
+    {"cerrar", CuerpoCorto{[](Aplicacion& app, const Servicios&, Estado*, const LectorArgumentos&) {
+       return cerrar(app);
+     }}},
+    {"guardar_ajustes", CuerpoCorto{[](Aplicacion&, const Servicios& servicios, Estado*,
+                                       const LectorArgumentos& lector) -> ResultadoComando {
        auto nuevos = lector.ajustes("nuevos");
        if (!nuevos) return Error{nuevos.error()};
-       return guardar_ajustes(*nuevos);
+       return guardar_ajustes(servicios, *nuevos);
      }}},
     {"comprobar", CuerpoLargo{&largo_comprobar}},
     {"actualizar",
@@ -84,8 +90,8 @@ const std::array<Fila, 12> kComandos{{
        return actualizar_launcher(app, e);
      }}},
     {"config_remota",
-     CuerpoLargo{[](Aplicacion& app, Estado& e, const LectorArgumentos&) { return config_remota(app, e); }}},
-    {"ping", CuerpoLargo{[](Aplicacion& app, Estado& e, const LectorArgumentos&) { return ping(app, e); }}},
+     CuerpoLargo{[](Aplicacion&, Estado& e, const LectorArgumentos&) { return config_remota(e); }}},
+    {"ping", CuerpoLargo{[](Aplicacion&, Estado& e, const LectorArgumentos&) { return ping(e); }}},
 }};
 
 /// Byte-for-byte match: letter case counts and nothing is trimmed.
@@ -139,14 +145,14 @@ Tarea<void> tarea_larga(CuerpoLargo cuerpo, Aplicacion& app, Estado* estado, Lla
 
 }  // namespace
 
-bool despachar_comandos(Aplicacion& app, Estado* estado, Llamada& llamada) {
+bool despachar_comandos(Aplicacion& app, const Servicios& servicios, Estado* estado, Llamada& llamada) {
   const Fila* fila = reconocer(llamada.nombre);
   if (fila == nullptr) return false;
 
   if (const auto* corto = std::get_if<CuerpoCorto>(&fila->cuerpo)) {
     ResultadoComando resultado = Error{};
     try {
-      resultado = (*corto)(app, estado,
+      resultado = (*corto)(app, servicios, estado,
                            LectorArgumentos(llamada.nombre, llamada.argumentos, llamada.texto_argumentos));
     } catch (...) {
       resultado = atrapar(std::current_exception());
@@ -155,7 +161,7 @@ bool despachar_comandos(Aplicacion& app, Estado* estado, Llamada& llamada) {
     return true;
   }
 
-  app.runtime().lanzar(
+  servicios.runtime.lanzar(
       [cuerpo = std::get<CuerpoLargo>(fila->cuerpo), &app, estado, llamada = std::move(llamada)]() mutable {
         return tarea_larga(cuerpo, app, estado, std::move(llamada));
       });

@@ -11,9 +11,8 @@
 #include <string_view>
 #include <utility>
 
+#include "main/servicios.hpp"
 #include "manifiesto/registros.hpp"
-#include "plataforma/ejecucion/runtime.hpp"
-#include "plataforma/http/cliente_http.hpp"
 
 namespace varnok {
 
@@ -76,24 +75,22 @@ class PlanGuardado {
   Protegido<std::shared_ptr<const Plan>> valor_;
 };
 
+/// The launcher's data, over the services it was built with (which must
+/// outlive it).
 struct Estado {
-  Estado(std::string servidor_, std::filesystem::path carpeta_,
-         std::shared_ptr<const plataforma::ClienteHttp> cliente_)
+  Estado(std::string servidor_, std::filesystem::path carpeta_, const Servicios& servicios_)
       : servidor(std::move(servidor_)),
         carpeta(std::move(carpeta_)),
-        cliente(std::move(cliente_)),
+        servicios(servicios_),
         servidor_juego(ServidorJuego{host_de_servidor(servidor), 7181}) {}
 
   const std::string servidor;  // always ends in "/"
   const std::filesystem::path carpeta;
-  const std::shared_ptr<const plataforma::ClienteHttp> cliente;
+  const Servicios& servicios;
   Protegido<std::optional<Manifiesto>> manifiesto;
   PlanGuardado plan;
   Protegido<ServidorJuego> servidor_juego;
   std::atomic<bool> actualizando{false};
-  /// How downloads pause between attempts; tests record the pauses here
-  /// instead of sitting through them.
-  plataforma::FuncionEspera pausa = plataforma::esperar;
 };
 
 }  // namespace varnok

@@ -1,6 +1,7 @@
 // The launcher's entry point: settles the server address and the game folder,
-// clears leftovers, builds the HTTP client and the state, then hands over to
-// the application shell for the rest of the process.
+// clears leftovers, builds the services (runtime, HTTP client, the settings
+// file's place) and the state, then hands over to the application shell for
+// the rest of the process.
 
 #include <pthread.h>
 
@@ -17,6 +18,7 @@
 #include "main/despachador.hpp"
 #include "main/estado.hpp"
 #include "main/paquete.hpp"
+#include "main/servicios.hpp"
 #include "main/version.hpp"
 #include "plataforma/abridor/abridor.hpp"
 #include "plataforma/http/cliente_http.hpp"
@@ -72,10 +74,12 @@ plataforma::Paquete construir_paquete_en_hilo() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // 1 to 4: arguments, server address, settings, game folder.
+  // 1 to 4: arguments, server address, settings, game folder. The data folder
+  // is read from the environment here, once, for the whole process.
   const Entorno entorno = leer_entorno(argc, argv);
   const std::string servidor = resolver_servidor(entorno);
-  const Ajustes ajustes = cargar_ajustes();
+  const std::filesystem::path ajustes_en = ruta_ajustes(entorno.carpeta_datos);
+  const Ajustes ajustes = cargar_ajustes(ajustes_en);
   const std::filesystem::path carpeta = resolver_carpeta(entorno, ajustes);
 
   // 6: files left over by earlier replacements.
@@ -87,17 +91,22 @@ int main(int argc, char** argv) {
       plataforma::ClienteHttp::crear(plataforma::ConfigHttp{agente_http(), std::chrono::seconds(10)});
   if (!cliente) plataforma::terminar_fatal("no se pudo preparar la red", cliente.error());
 
-  // 8 and 9: the state shared by every command, for the life of the process.
-  auto* estado = new Estado(servidor, carpeta, std::move(cliente).valor());
+  // 8 and 9: the services and the state shared by every command, for the life
+  // of the process. Neither is ever torn down: the shell ends the process
+  // with tasks possibly still running on the workers.
+  auto* runtime = new plataforma::Runtime();
+  const auto* servicios = new Servicios{*runtime, std::move(cliente).valor(), ajustes_en};
+  auto* estado = new Estado(servidor, carpeta, *servicios);
 
   // 10: hand-over to the shell.
   plataforma::ConstructorAplicacion constructor;
   constructor.registrar_abridor(
       plataforma::Abridor{plataforma::abrir_enlace_predeterminado, plataforma::abrir_carpeta_predeterminada});
   // The state is shared with every command through the handler.
-  constructor.instalar_manejador([estado](plataforma::Aplicacion& app, plataforma::Llamada& llamada) {
-    return despachar_comandos(app, estado, llamada);
-  });
+  constructor.instalar_manejador(
+      [servicios, estado](plataforma::Aplicacion& app, plataforma::Llamada& llamada) {
+        return despachar_comandos(app, *servicios, estado, llamada);
+      });
   auto paquete = construir_paquete_en_hilo();
   auto app = constructor.construir(std::move(paquete));
   if (!app) plataforma::terminar_fatal("error al arrancar el launcher", app.error());

@@ -23,6 +23,7 @@
 #include "main/arranque.hpp"
 #include "main/comandos.hpp"
 #include "main/estado.hpp"
+#include "main/servicios.hpp"
 #include "manifiesto/json_registros.hpp"
 #include "plataforma/sistema/sistema.hpp"
 #include "soporte/obtener_texto.hpp"
@@ -62,17 +63,20 @@ int ejecutar(const std::vector<std::string>& argumentos) {
   const auto servidor = varnok::valor_opcion(argumentos, "--servidor");
   const auto carpeta = varnok::valor_opcion(argumentos, "--carpeta");
   if (!servidor || !carpeta) return 64;
-  pruebas::ShellMemoria app(2, 4);
-  varnok::Estado estado(*servidor, *carpeta, pruebas::cliente_prueba());
+  pruebas::ShellMemoria app;
+  // After the shell: stopped before it goes.
+  plataforma::Runtime runtime(2, 4);
+  const varnok::Servicios servicios{runtime, pruebas::cliente_prueba(), varnok::ruta_ajustes(*carpeta)};
+  varnok::Estado estado(*servidor, *carpeta, servicios);
 
   // What a check leaves behind that matters here: the stored manifest.
-  const auto cuerpo = pruebas::obtener_texto(*estado.cliente, *servidor + "launcher-manifiesto.json", {});
+  const auto cuerpo = pruebas::obtener_texto(*servicios.cliente, *servidor + "launcher-manifiesto.json", {});
   if (!cuerpo.ok() || cuerpo->estado != 200) return 2;
   auto manifiesto = varnok::leer_manifiesto(cuerpo->texto);
   if (!manifiesto.ok()) return 2;
   estado.manifiesto.poner(std::move(manifiesto).valor());
 
-  const auto respuesta = pruebas::ejecutar(app.runtime(), varnok::actualizar_launcher(app, estado));
+  const auto respuesta = pruebas::ejecutar(runtime, varnok::actualizar_launcher(app, estado));
   for (const auto& evento : app.eventos())
     std::printf("%s %s\n", evento.nombre.c_str(), evento.carga.dump().c_str());
   std::fflush(stdout);

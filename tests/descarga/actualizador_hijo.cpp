@@ -12,14 +12,15 @@
 #include <string>
 
 #include "descarga/apoyo_descarga.hpp"
+#include "main/ajustes.hpp"
 #include "main/comandos.hpp"
 #include "main/estado.hpp"
+#include "main/servicios.hpp"
 
 namespace {
 
 class AplicacionSinVentana final : public plataforma::Aplicacion {
  public:
-  explicit AplicacionSinVentana(plataforma::Runtime& runtime) : runtime_(runtime) {}
   void emitir(std::string_view evento, nlohmann::ordered_json carga) override {
     std::printf("%.*s %s\n", static_cast<int>(evento.size()), evento.data(), carga.dump().c_str());
     std::fflush(stdout);
@@ -28,10 +29,6 @@ class AplicacionSinVentana final : public plataforma::Aplicacion {
   bool minimizar(std::string_view) override { return false; }
   plataforma::Resultado<void> abrir_enlace(const std::string&) override { return {}; }
   plataforma::Resultado<void> abrir_carpeta(const std::filesystem::path&) override { return {}; }
-  plataforma::Runtime& runtime() override { return runtime_; }
-
- private:
-  plataforma::Runtime& runtime_;
 };
 
 }  // namespace
@@ -41,11 +38,14 @@ int main(int argc, char** argv) {
     std::cerr << "uso: actualizador_hijo <servidor> <carpeta>\n";
     return 64;
   }
+  AplicacionSinVentana app;
   plataforma::Runtime runtime(2, 4);
-  AplicacionSinVentana app(runtime);
-  varnok::Estado estado(argv[1], argv[2], pruebas::cliente_prueba());
+  // The data folder is read once, as the launcher reads it at start-up.
+  const varnok::Servicios servicios{runtime, pruebas::cliente_prueba(),
+                                    varnok::ruta_ajustes(varnok::carpeta_datos())};
+  varnok::Estado estado(argv[1], argv[2], servicios);
 
-  const auto plan = pruebas::ejecutar(runtime, varnok::comprobar(app, estado, false));
+  const auto plan = pruebas::ejecutar(runtime, varnok::comprobar(estado, false));
   if (!plan.ok()) {
     std::cerr << plan.error() << '\n';
     return 2;

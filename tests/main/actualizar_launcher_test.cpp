@@ -101,7 +101,7 @@ class ActualizarLauncher : public pruebas::ComandosConServidorFallos {
   }
 
   ResultadoComando correr() {
-    return pruebas::ejecutar(shell_.runtime(), actualizar_launcher(shell_, *estado_, sistema));
+    return pruebas::ejecutar(runtime_, actualizar_launcher(shell_, *estado_, sistema));
   }
 
   /// The events sent from the `desde`-th on, all of them progress reports.

@@ -48,7 +48,7 @@ TEST(Avance, JsonEnOrdenYVelocidadNoFinitaComoNull) {
 
 class AvanceReloj : public ::testing::Test {
  protected:
-  pruebas::ShellMemoria shell{1, 1};
+  pruebas::ShellMemoria shell;
   std::chrono::steady_clock::time_point ahora{std::chrono::hours(1)};
   AvanceActualizacion avance{shell, 2, 3000, [this] { return ahora; }};
 

@@ -15,8 +15,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// Points APPDATA at a temporary folder for one test and puts it back after.
+/// A temporary data folder; the settings file is "Varnok/launcher.json" in it.
 class AjustesEnCarpeta : public ::testing::Test {
+ protected:
+  fs::path fichero() const { return carpeta_ / "Varnok" / "launcher.json"; }
+  void escribir(std::string_view texto) const { pruebas::escribir(fichero(), texto); }
+
+  pruebas::CarpetaTemporal carpeta_;
+};
+
+/// The data folder as start-up reads it: APPDATA points at a temporary
+/// folder for one test and is put back after.
+class CarpetaDeDatos : public AjustesEnCarpeta {
  protected:
   void SetUp() override {
     if (const char* antes = std::getenv("APPDATA")) anterior_ = antes;  // NOLINT(concurrency-mt-unsafe)
@@ -29,10 +39,7 @@ class AjustesEnCarpeta : public ::testing::Test {
       unsetenv("APPDATA");
     }
   }
-  fs::path fichero() const { return carpeta_ / "Varnok" / "launcher.json"; }
-  void escribir(std::string_view texto) const { pruebas::escribir(fichero(), texto); }
 
-  pruebas::CarpetaTemporal carpeta_;
   std::optional<std::string> anterior_;
 };
 
@@ -62,9 +69,9 @@ TEST(Ajustes, PorDefecto) {
   EXPECT_EQ(a.carpeta, std::nullopt);
 }
 
-TEST_F(AjustesEnCarpeta, CarpetaDatosSegunAppdata) {
+TEST_F(CarpetaDeDatos, CarpetaDatosSegunAppdata) {
   EXPECT_EQ(carpeta_datos(), carpeta_.ruta() / "Varnok");
-  EXPECT_EQ(ruta_ajustes(), carpeta_.ruta() / "Varnok" / "launcher.json");
+  EXPECT_EQ(ruta_ajustes(carpeta_datos()), fichero());
   setenv("APPDATA", "", 1);
   EXPECT_EQ(carpeta_datos(), fs::path("Varnok"));
   // Taken as the system gives it, bytes that are not UTF-8 included.
@@ -72,11 +79,11 @@ TEST_F(AjustesEnCarpeta, CarpetaDatosSegunAppdata) {
   EXPECT_EQ(carpeta_datos(), fs::path("/datos/\xff") / "Varnok");
   unsetenv("APPDATA");
   EXPECT_EQ(carpeta_datos(), fs::path(".") / "Varnok");
-  EXPECT_EQ(ruta_ajustes(), fs::path(".") / "Varnok" / "launcher.json");
+  EXPECT_EQ(ruta_ajustes(carpeta_datos()), fs::path(".") / "Varnok" / "launcher.json");
 }
 
 TEST_F(AjustesEnCarpeta, SinFicheroDaLosValoresPorDefectoYNoCreaNada) {
-  EXPECT_EQ(cargar_ajustes(), ajustes_por_defecto());
+  EXPECT_EQ(cargar_ajustes(fichero()), ajustes_por_defecto());
   EXPECT_TRUE(fs::is_empty(carpeta_.ruta()));
 }
 
@@ -116,7 +123,7 @@ TEST_F(AjustesEnCarpeta, FicherosQueSeLeen) {
   };
   for (const auto& caso : casos) {
     escribir(caso.texto);
-    EXPECT_EQ(cargar_ajustes(), caso.esperado) << caso.nombre;
+    EXPECT_EQ(cargar_ajustes(fichero()), caso.esperado) << caso.nombre;
   }
 }
 
@@ -150,14 +157,14 @@ TEST_F(AjustesEnCarpeta, FicherosQueDanLosValoresPorDefecto) {
   };
   for (const auto& [nombre, texto] : casos) {
     escribir(texto);
-    EXPECT_EQ(cargar_ajustes(), ajustes_por_defecto()) << nombre;
+    EXPECT_EQ(cargar_ajustes(fichero()), ajustes_por_defecto()) << nombre;
     EXPECT_EQ(pruebas::leer(fichero()), texto) << nombre << ": the file is left as it was";
   }
 }
 
 TEST_F(AjustesEnCarpeta, UnaCarpetaEnLugarDelFicheroDaLosValoresPorDefecto) {
   fs::create_directories(fichero());
-  EXPECT_EQ(cargar_ajustes(), ajustes_por_defecto());
+  EXPECT_EQ(cargar_ajustes(fichero()), ajustes_por_defecto());
 }
 
 TEST(LeerAjustes, LosMensajesNombranElRegistroYLaClave) {
@@ -200,7 +207,7 @@ TEST(FormasEscritas, IndentadaYCompacta) {
 }
 
 TEST_F(AjustesEnCarpeta, EscribirLosValoresPorDefectoDaOchoLineasSinSaltoFinal) {
-  ASSERT_TRUE(escribir_ajustes(ajustes_por_defecto()).ok());
+  ASSERT_TRUE(escribir_ajustes(fichero(), ajustes_por_defecto()).ok());
   const std::string texto = pruebas::leer(fichero());
   EXPECT_EQ(texto, kDefectoIndentado);
   EXPECT_EQ(std::count(texto.begin(), texto.end(), '\n'), 7);
@@ -215,25 +222,25 @@ TEST_F(AjustesEnCarpeta, LoEscritoSeLeeIgual) {
       {false, "", "\xE6\x97\xA5\xE6\x9C\xAC", true, "\"\\/\b\f\n\r\t\x1F", ""},
   };
   for (const auto& ajustes : casos) {
-    ASSERT_TRUE(escribir_ajustes(ajustes).ok());
-    EXPECT_EQ(cargar_ajustes(), ajustes) << ajustes_compactos(ajustes);
+    ASSERT_TRUE(escribir_ajustes(fichero(), ajustes).ok());
+    EXPECT_EQ(cargar_ajustes(fichero()), ajustes) << ajustes_compactos(ajustes);
   }
   // Backslashes are doubled in the file, UTF-8 is written as it is.
   const std::string texto = pruebas::leer(fichero());
   EXPECT_NE(texto.find("\"idioma\": \"\xE6\x97\xA5\xE6\x9C\xAC\""), std::string::npos) << texto;
-  ASSERT_TRUE(escribir_ajustes({false, "m", "es", true, "", "C:\\J"}).ok());
+  ASSERT_TRUE(escribir_ajustes(fichero(), {false, "m", "es", true, "", "C:\\J"}).ok());
   EXPECT_NE(pruebas::leer(fichero()).find(R"("carpeta": "C:\\J")"), std::string::npos);
 }
 
 TEST_F(AjustesEnCarpeta, EscribirCreaLaCarpetaConSusPadres) {
-  setenv("APPDATA", (carpeta_ / "uno" / "dos").c_str(), 1);
-  ASSERT_TRUE(escribir_ajustes(ajustes_por_defecto()).ok());
+  ASSERT_TRUE(
+      escribir_ajustes(carpeta_ / "uno" / "dos" / "Varnok" / "launcher.json", ajustes_por_defecto()).ok());
   EXPECT_EQ(pruebas::leer(carpeta_ / "uno" / "dos" / "Varnok" / "launcher.json"), kDefectoIndentado);
 }
 
 TEST_F(AjustesEnCarpeta, EscribirReemplazaElFicheroEntero) {
   escribir(std::string(4096, ' ') + R"({"hd":true})");
-  ASSERT_TRUE(escribir_ajustes(ajustes_por_defecto()).ok());
+  ASSERT_TRUE(escribir_ajustes(fichero(), ajustes_por_defecto()).ok());
   EXPECT_EQ(pruebas::leer(fichero()), kDefectoIndentado);
 }
 
@@ -241,7 +248,7 @@ TEST_F(AjustesEnCarpeta, FallosAlEscribir) {
   const std::string frase = "no se pudieron guardar los ajustes: ";
   // A file where the folder should be.
   pruebas::escribir(carpeta_ / "Varnok", "x");
-  auto resultado = escribir_ajustes(ajustes_por_defecto());
+  auto resultado = escribir_ajustes(fichero(), ajustes_por_defecto());
   ASSERT_FALSE(resultado.ok());
   EXPECT_EQ(resultado.error().rfind(frase, 0), 0U) << resultado.error();
   EXPECT_GT(resultado.error().size(), frase.size());
@@ -249,7 +256,7 @@ TEST_F(AjustesEnCarpeta, FallosAlEscribir) {
   // A folder where the file should be: nothing is left beside it.
   fs::remove(carpeta_ / "Varnok");
   fs::create_directories(fichero());
-  resultado = escribir_ajustes(ajustes_por_defecto());
+  resultado = escribir_ajustes(fichero(), ajustes_por_defecto());
   ASSERT_FALSE(resultado.ok());
   EXPECT_EQ(resultado.error().rfind(frase, 0), 0U) << resultado.error();
   EXPECT_EQ(std::distance(fs::directory_iterator(carpeta_ / "Varnok"), fs::directory_iterator{}), 1);

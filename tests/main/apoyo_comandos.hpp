@@ -1,19 +1,23 @@
 #pragma once
 // What the command tests share: an in-memory shell, a game folder, a data
-// folder for the settings (APPDATA) and the application state over them.
+// folder for the settings, the services (a runtime of their own, pauses
+// recorded) and the application state over them.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "main/ajustes.hpp"
 #include "main/despachador.hpp"
 #include "main/estado.hpp"
+#include "main/servicios.hpp"
+#include "plataforma/ejecucion/runtime.hpp"
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/shell_memoria.hpp"
 
@@ -22,22 +26,16 @@ namespace pruebas {
 class PruebaComandos : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const char* antes = std::getenv("APPDATA")) appdata_antes_ = antes;  // NOLINT(concurrency-mt-unsafe)
-    ::setenv("APPDATA", datos_.ruta().c_str(), 1);
-    estado_ = std::make_unique<varnok::Estado>(servidor(), juego_.ruta(), cliente());
+    servicios_.emplace(
+        varnok::Servicios{runtime_, cliente(), varnok::ruta_ajustes(datos_.ruta() / "Varnok")});
     // Pauses between download attempts are recorded, not sat through.
-    estado_->pausa = [this](std::chrono::steady_clock::duration tiempo) -> plataforma::Tarea<void> {
+    servicios_->reloj.esperar =
+        [this](std::chrono::steady_clock::duration tiempo) -> plataforma::Tarea<void> {
       const std::lock_guard bloqueo(cerrojo_pausas_);
       pausas_.push_back(tiempo);
       co_return;
     };
-  }
-  void TearDown() override {
-    if (appdata_antes_) {
-      ::setenv("APPDATA", appdata_antes_->c_str(), 1);
-    } else {
-      ::unsetenv("APPDATA");
-    }
+    estado_ = std::make_unique<varnok::Estado>(servidor(), juego_.ruta(), *servicios_);
   }
 
   /// The update server's base address the state is built with.
@@ -52,7 +50,8 @@ class PruebaComandos : public ::testing::Test {
   }
   std::size_t despachar(plataforma::Llamada& llamada, bool con_estado = true) {
     const std::size_t numero = shell_.ultima();
-    EXPECT_TRUE(varnok::despachar_comandos(shell_, con_estado ? estado_.get() : nullptr, llamada))
+    EXPECT_TRUE(
+        varnok::despachar_comandos(shell_, *servicios_, con_estado ? estado_.get() : nullptr, llamada))
         << llamada.nombre;
     return numero;
   }
@@ -78,6 +77,9 @@ class PruebaComandos : public ::testing::Test {
     return *contestacion;
   }
 
+  /// The settings file the commands read and write.
+  [[nodiscard]] const std::filesystem::path& ruta_ajustes() const { return servicios_->ruta_ajustes; }
+
   /// The pauses the commands asked for so far.
   std::vector<std::chrono::steady_clock::duration> pausas() const {
     const std::lock_guard bloqueo(cerrojo_pausas_);
@@ -86,14 +88,18 @@ class PruebaComandos : public ::testing::Test {
 
   CarpetaTemporal juego_;
   CarpetaTemporal datos_;
+  std::optional<varnok::Servicios> servicios_;
   std::unique_ptr<varnok::Estado> estado_;
-  // Stopped before the state and the folders go: no task outlives them.
   ShellMemoria shell_;
 
  private:
-  std::optional<std::string> appdata_antes_;
   mutable std::mutex cerrojo_pausas_;
   std::vector<std::chrono::steady_clock::duration> pausas_;
+
+ protected:
+  // Last, so it stops first: no task outlives the shell, the state, the
+  // recorded pauses or the folders.
+  plataforma::Runtime runtime_{4, 4};
 };
 
 }  // namespace pruebas

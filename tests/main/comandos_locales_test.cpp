@@ -53,7 +53,7 @@ class ComandosLocales : public pruebas::PruebaComandos {
   void con_cerrar_al_jugar(bool valor) {
     varnok::Ajustes ajustes;
     ajustes.cerrar_al_jugar = valor;
-    ASSERT_TRUE(varnok::escribir_ajustes(ajustes).ok());
+    ASSERT_TRUE(varnok::escribir_ajustes(ruta_ajustes(), ajustes).ok());
   }
 
   void con_manifiesto(const json& documento) {
@@ -90,7 +90,7 @@ TEST_F(ComandosLocales, InicioReportsSavedSettingsAndAnInstalledGame) {
   ajustes.hd = true;
   ajustes.idioma = "en";
   ajustes.carpeta = "/juegos/varnok";
-  ASSERT_TRUE(varnok::escribir_ajustes(ajustes).ok());
+  ASSERT_TRUE(varnok::escribir_ajustes(ruta_ajustes(), ajustes).ok());
 
   // An entry of any kind named "Varnok.exe" counts as installed.
   for (const bool carpeta : {false, true}) {
@@ -112,9 +112,9 @@ TEST_F(ComandosLocales, InicioReportsSavedSettingsAndAnInstalledGame) {
 TEST_F(ComandosLocales, InicioShowsAFolderThatIsNotTextWithReplacementCharacters) {
   const fs::path rara = juego_ / "juego\xff";
   fs::create_directory(rara);
-  varnok::Estado estado("http://127.0.0.1:9/", rara, nullptr);
+  varnok::Estado estado("http://127.0.0.1:9/", rara, *servicios_);
   auto llamada = shell_.llamada("inicio");
-  ASSERT_TRUE(varnok::despachar_comandos(shell_, &estado, llamada));
+  ASSERT_TRUE(varnok::despachar_comandos(shell_, *servicios_, &estado, llamada));
   const auto c = shell_.contestacion(shell_.ultima());
   ASSERT_TRUE(c && c->ok);
   EXPECT_EQ(c->valor.at("carpeta"), (juego_ / "juego\xEF\xBF\xBD").string());
@@ -174,9 +174,9 @@ TEST_F(ComandosLocales, JugarWithAGameFolderGivenRelativeToTheLauncher) {
   con_cerrar_al_jugar(false);
   const fs::path antes = fs::current_path();
   fs::current_path(juego_.ruta());
-  varnok::Estado estado("http://127.0.0.1:9/", "juego", nullptr);
+  varnok::Estado estado("http://127.0.0.1:9/", "juego", *servicios_);
   auto llamada = shell_.llamada("jugar", json{{"motor", "opengl"}});
-  const bool tomada = varnok::despachar_comandos(shell_, &estado, llamada);
+  const bool tomada = varnok::despachar_comandos(shell_, *servicios_, &estado, llamada);
   fs::current_path(antes);
 
   ASSERT_TRUE(tomada);
@@ -315,9 +315,9 @@ TEST_F(ComandosLocales, TheOpenersOwnFailureIsTheAnswer) {
 TEST_F(ComandosLocales, AbrirCarpetaOpensTheGameFolderUntested) {
   ASSERT_TRUE(contestar("abrir_carpeta").ok);
   // A folder that is gone is still handed over: whether it opens is the opener's to say.
-  varnok::Estado estado("http://127.0.0.1:9/", juego_ / "ya-no-existe", nullptr);
+  varnok::Estado estado("http://127.0.0.1:9/", juego_ / "ya-no-existe", *servicios_);
   auto llamada = shell_.llamada("abrir_carpeta");
-  ASSERT_TRUE(varnok::despachar_comandos(shell_, &estado, llamada));
+  ASSERT_TRUE(varnok::despachar_comandos(shell_, *servicios_, &estado, llamada));
   EXPECT_EQ(shell_.carpetas(), (std::vector<fs::path>{juego_.ruta(), juego_ / "ya-no-existe"}));
 }
 
@@ -343,31 +343,31 @@ TEST_F(ComandosLocales, GuardarAjustesWritesDefaultsForMissingKeys) {
   antes.cerrar_al_jugar = false;
   antes.noticia_vista = "n7";
   antes.carpeta = "/otra";
-  ASSERT_TRUE(varnok::escribir_ajustes(antes).ok());
+  ASSERT_TRUE(varnok::escribir_ajustes(ruta_ajustes(), antes).ok());
 
   const Contestacion c = contestar("guardar_ajustes", json{{"nuevos", {{"hd", true}}}});
   ASSERT_TRUE(c.ok) << c.error;
   EXPECT_TRUE(c.valor.is_null());
   varnok::Ajustes esperado;
   esperado.hd = true;
-  EXPECT_EQ(varnok::cargar_ajustes(), esperado);
+  EXPECT_EQ(varnok::cargar_ajustes(ruta_ajustes()), esperado);
 
   // The array form is read too.
   ASSERT_TRUE(contestar("guardar_ajustes", json{{"nuevos", json::array({false, "directx"})}}).ok);
   esperado = varnok::Ajustes{};
   esperado.motor = "directx";
-  EXPECT_EQ(varnok::cargar_ajustes(), esperado);
+  EXPECT_EQ(varnok::cargar_ajustes(ruta_ajustes()), esperado);
 }
 
 TEST_F(ComandosLocales, GuardarAjustesWithAStringLeavesTheFileAsItWas) {
   varnok::Ajustes antes;
   antes.idioma = "en";
-  ASSERT_TRUE(varnok::escribir_ajustes(antes).ok());
-  const std::string texto = pruebas::leer(varnok::ruta_ajustes());
+  ASSERT_TRUE(varnok::escribir_ajustes(ruta_ajustes(), antes).ok());
+  const std::string texto = pruebas::leer(ruta_ajustes());
 
   const Contestacion c = contestar("guardar_ajustes", json{{"nuevos", "{\"hd\":true}"}});
   EXPECT_FALSE(c.ok);
-  EXPECT_EQ(pruebas::leer(varnok::ruta_ajustes()), texto);
+  EXPECT_EQ(pruebas::leer(ruta_ajustes()), texto);
 }
 
 TEST_F(ComandosLocales, GuardarAjustesReportsAFolderThatCannotBeWritten) {

@@ -67,7 +67,8 @@ TEST_F(Despachador, DeclinesEveryNameThatIsNotExactlyACommand) {
     auto llamada =
         shell_.llamada(nombre, json{{"motor", "opengl"}, {"url", "https://x"}, {"verificar", false}});
     const auto numero = shell_.ultima();
-    EXPECT_FALSE(varnok::despachar_comandos(shell_, estado_.get(), llamada)) << '"' << nombre << '"';
+    EXPECT_FALSE(varnok::despachar_comandos(shell_, *servicios_, estado_.get(), llamada))
+        << '"' << nombre << '"';
     // Left untouched for the shell to answer.
     EXPECT_NE(llamada.respuesta, nullptr) << nombre;
     EXPECT_EQ(llamada.nombre, nombre);
@@ -105,7 +106,7 @@ TEST_F(Despachador, TakesEachOfTheTwelveAndAnswersItExactlyOnce) {
     auto llamada = shell_.llamada(caso.nombre, caso.argumentos);
     const auto numero = shell_.ultima();
     numeros.push_back(numero);
-    ASSERT_TRUE(varnok::despachar_comandos(shell_, estado_.get(), llamada)) << caso.nombre;
+    ASSERT_TRUE(varnok::despachar_comandos(shell_, *servicios_, estado_.get(), llamada)) << caso.nombre;
     if (caso.corto) {
       // Answered before the handler returned.
       EXPECT_EQ(shell_.veces(numero), 1U) << caso.nombre;
@@ -162,7 +163,7 @@ TEST_F(Despachador, AnArgumentThatCannotBeReadStopsTheCommandBeforeItsBody) {
   EXPECT_TRUE(shell_.salidas().empty());
   EXPECT_TRUE(shell_.minimizadas().empty());
   EXPECT_TRUE(shell_.enlaces().empty());
-  EXPECT_FALSE(std::filesystem::exists(varnok::ruta_ajustes()));
+  EXPECT_FALSE(std::filesystem::exists(ruta_ajustes()));
   EXPECT_EQ(peticiones_manifiesto(), 0U);
 }
 
@@ -191,17 +192,17 @@ TEST_F(Despachador, GuardarAjustesReadsTheSettingsFromThePagesText) {
       {R"({"nuevos":{"x":)" + hondo + R"(,"hd":true}})", "", true},
   };
   for (const auto& caso : casos) {
-    std::filesystem::remove(varnok::ruta_ajustes());
+    std::filesystem::remove(ruta_ajustes());
     const Contestacion c = contestar_escrita("guardar_ajustes", caso.texto);
     if (caso.motivo.empty()) {
       EXPECT_TRUE(c.ok) << caso.texto << ": " << c.error;
-      EXPECT_EQ(varnok::cargar_ajustes().hd, caso.hd) << caso.texto;
+      EXPECT_EQ(varnok::cargar_ajustes(ruta_ajustes()).hd, caso.hd) << caso.texto;
       continue;
     }
     ASSERT_FALSE(c.ok) << caso.texto;
     EXPECT_EQ(c.error.rfind("invalid args `nuevos` for command `guardar_ajustes`: ", 0), 0U) << c.error;
     EXPECT_NE(c.error.find(caso.motivo), std::string::npos) << c.error;
-    EXPECT_FALSE(std::filesystem::exists(varnok::ruta_ajustes())) << caso.texto;
+    EXPECT_FALSE(std::filesystem::exists(ruta_ajustes())) << caso.texto;
   }
 }
 
@@ -259,7 +260,7 @@ TEST_F(Despachador, ExtraKeysAreIgnored) {
     EXPECT_TRUE(c.ok) << caso.nombre << ": " << c.error;
   }
   EXPECT_EQ(shell_.enlaces(), std::vector<std::string>{"https://juego.example/"});
-  EXPECT_TRUE(varnok::cargar_ajustes().hd);
+  EXPECT_TRUE(varnok::cargar_ajustes(ruta_ajustes()).hd);
   EXPECT_EQ(peticiones_manifiesto(), 1U);
 }
 

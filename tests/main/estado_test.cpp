@@ -24,7 +24,9 @@ TEST(Estado, HostOfTheServerAddress) {
 }
 
 TEST(Estado, StartsEmptyWithPort7181) {
-  varnok::Estado estado("http://juego.example:8080/launcher/", "/tmp/juego", nullptr);
+  plataforma::Runtime runtime(1, 1);
+  const varnok::Servicios servicios{runtime, nullptr, "/tmp/datos/launcher.json"};
+  varnok::Estado estado("http://juego.example:8080/launcher/", "/tmp/juego", servicios);
   EXPECT_EQ(estado.servidor_juego.copiar(), (varnok::ServidorJuego{"juego.example", 7181}));
   EXPECT_FALSE(estado.manifiesto.copiar().has_value());
   EXPECT_EQ(estado.plan.copiar(), nullptr);

@@ -64,11 +64,9 @@ class RespuestaMemoria final : public plataforma::Respuesta {
 
 }  // namespace
 
-ShellMemoria::ShellMemoria(std::size_t trabajadores, std::size_t bloqueantes)
-    : registro_(std::make_shared<Registro>()),
-      runtime_(std::make_unique<plataforma::Runtime>(trabajadores, bloqueantes)) {}
+ShellMemoria::ShellMemoria() : registro_(std::make_shared<Registro>()) {}
 
-ShellMemoria::~ShellMemoria() { runtime_.reset(); }
+ShellMemoria::~ShellMemoria() = default;
 
 plataforma::Llamada ShellMemoria::llamada(std::string nombre, nlohmann::json argumentos) {
   std::string texto = argumentos.dump();
@@ -202,7 +200,5 @@ plataforma::Resultado<void> ShellMemoria::abrir_carpeta(const std::filesystem::p
   registro_->carpetas.push_back(carpeta);
   return {};
 }
-
-plataforma::Runtime& ShellMemoria::runtime() { return *runtime_; }
 
 }  // namespace pruebas

@@ -1,7 +1,7 @@
 #pragma once
 // An application shell kept in memory for tests: it records every answer,
-// event, exit request, minimise request and opened link or folder, and runs
-// long commands on a real runtime.
+// event, exit request, minimise request and opened link or folder. Long
+// commands run on the runtime of the services the test builds.
 
 #include <chrono>
 #include <condition_variable>
@@ -16,7 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include "plataforma/ejecucion/runtime.hpp"
 #include "plataforma/shell/aplicacion.hpp"
 
 namespace pruebas {
@@ -35,7 +34,7 @@ struct Evento {
 
 class ShellMemoria final : public plataforma::Aplicacion {
  public:
-  explicit ShellMemoria(std::size_t trabajadores = 4, std::size_t bloqueantes = 4);
+  ShellMemoria();
   ~ShellMemoria() override;
   ShellMemoria(const ShellMemoria&) = delete;
   ShellMemoria& operator=(const ShellMemoria&) = delete;
@@ -78,7 +77,6 @@ class ShellMemoria final : public plataforma::Aplicacion {
   bool minimizar(std::string_view etiqueta) override;
   plataforma::Resultado<void> abrir_enlace(const std::string& direccion) override;
   plataforma::Resultado<void> abrir_carpeta(const std::filesystem::path& carpeta) override;
-  plataforma::Runtime& runtime() override;
 
   struct Registro;
 
@@ -86,8 +84,6 @@ class ShellMemoria final : public plataforma::Aplicacion {
   plataforma::Llamada llamada(std::string nombre, nlohmann::json argumentos, std::string texto);
 
   std::shared_ptr<Registro> registro_;
-  // Last, so it stops first: no task outlives the records it writes to.
-  std::unique_ptr<plataforma::Runtime> runtime_;
 };
 
 }  // namespace pruebas

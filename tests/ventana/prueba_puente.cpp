@@ -14,6 +14,7 @@
 
 #include "comprimir.hpp"
 #include "main/paquete.hpp"
+#include "plataforma/ejecucion/runtime.hpp"
 #include "plataforma/ventana/aplicacion_gtk.hpp"
 
 namespace {
@@ -115,7 +116,9 @@ async function correr() {
 correr().catch((e) => v.invoke("informe", { error: String(e) }));
 )JS";
 
-bool manejar(plataforma::Aplicacion& app, plataforma::Llamada& llamada) {
+/// Answers the test page's calls; the late answers and events come from the
+/// workers of `runtime`.
+bool manejar(plataforma::Runtime& runtime, plataforma::Aplicacion& app, plataforma::Llamada& llamada) {
   const auto& n = llamada.nombre;
   if (n == "eco") {
     llamada.respuesta->responder(nlohmann::ordered_json(llamada.argumentos));
@@ -127,13 +130,13 @@ bool manejar(plataforma::Aplicacion& app, plataforma::Llamada& llamada) {
     llamada.respuesta.reset();
   } else if (n == "emitir") {
     const int cuantos = llamada.argumentos.value("n", 0);
-    asio::post(app.runtime().trabajadores(), [&app, cuantos, r = std::move(llamada.respuesta)]() mutable {
+    asio::post(runtime.trabajadores(), [&app, cuantos, r = std::move(llamada.respuesta)]() mutable {
       for (int i = 0; i < cuantos; ++i) app.emitir("avance", {{"n", i}});
       r->responder(nullptr);
     });
   } else if (n == "inundar") {
     const int cuantos = llamada.argumentos.value("n", 0);
-    asio::post(app.runtime().trabajadores(), [&app, cuantos, r = std::move(llamada.respuesta)]() mutable {
+    asio::post(runtime.trabajadores(), [&app, cuantos, r = std::move(llamada.respuesta)]() mutable {
       for (int i = 0; i < cuantos; ++i) {
         app.emitir_progreso("progreso", {{"n", i}});
         if (i % 1000 == 0) app.emitir("marca", {{"i", i}});
@@ -142,7 +145,7 @@ bool manejar(plataforma::Aplicacion& app, plataforma::Llamada& llamada) {
     });
   } else if (n == "tarde") {
     const int i = llamada.argumentos.value("i", -1);
-    asio::post(app.runtime().trabajadores(), [i, r = std::move(llamada.respuesta)]() mutable {
+    asio::post(runtime.trabajadores(), [i, r = std::move(llamada.respuesta)]() mutable {
       std::this_thread::sleep_for(std::chrono::milliseconds((i * 7) % 23));
       r->responder(i);
     });
@@ -181,8 +184,12 @@ int main() {
   if (!concesion) return 2;
   paquete.concesion = std::move(concesion).valor();
 
+  // Never torn down: the shell ends the process.
+  plataforma::Runtime runtime;
   plataforma::ConstructorAplicacion constructor;
-  constructor.instalar_manejador(manejar);
+  constructor.instalar_manejador([&runtime](plataforma::Aplicacion& app, plataforma::Llamada& llamada) {
+    return manejar(runtime, app, llamada);
+  });
   auto app = constructor.construir(std::move(paquete));
   if (!app) {
     std::fprintf(stderr, "%s\n", app.error().c_str());

@@ -40,10 +40,12 @@ void ajustes(Arnes& arnes) {
   varnok::Ajustes guardados;
   guardados.idioma = "pt";
   guardados.carpeta = "D:\\Juegos\\Varnok \xC3\xB1";
-  const auto escrito = varnok::escribir_ajustes(guardados);
+  // Start-up reads the data folder once; the commands are given the file's path.
+  const fs::path ruta = varnok::ruta_ajustes(varnok::carpeta_datos());
+  const auto escrito = varnok::escribir_ajustes(ruta, guardados);
   arnes.comprobar(escrito.ok(), "escribir_ajustes creates the data folder and writes");
   arnes.comprobar(fs::exists(appdata / L"Varnok" / L"launcher.json"), "launcher.json under APPDATA\\Varnok");
-  arnes.comprobar(varnok::cargar_ajustes() == guardados, "the settings read back unchanged");
+  arnes.comprobar(varnok::cargar_ajustes(ruta) == guardados, "the settings read back unchanged");
   ::SetEnvironmentVariableW(L"APPDATA", nullptr);
 }
 

@@ -208,7 +208,8 @@ void danado_y_corto_se_piden_otra_vez(Arnes& arnes) {
   Juego juego(servidor.url("/"), carpeta.ruta());
   // The pauses between attempts are recorded, not slept through.
   std::vector<std::chrono::steady_clock::duration> pausas;
-  juego.estado().pausa = [&pausas](std::chrono::steady_clock::duration tiempo) -> plataforma::Tarea<void> {
+  juego.servicios().reloj.esperar =
+      [&pausas](std::chrono::steady_clock::duration tiempo) -> plataforma::Tarea<void> {
     pausas.push_back(tiempo);
     co_return;
   };

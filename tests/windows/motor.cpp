@@ -68,10 +68,10 @@ std::vector<std::string> Servidor::rangos(const std::string& uri) const {
 Juego::Juego(const Servidor& servidor, const std::string& carpeta)
     : temporal_(std::in_place),
       carpeta_(temporal_->ruta()),
-      estado_(std::make_unique<varnok::Estado>(servidor.url + carpeta + "/", carpeta_, cliente())) {}
+      estado_(std::make_unique<varnok::Estado>(servidor.url + carpeta + "/", carpeta_, servicios_)) {}
 
 Juego::Juego(const std::string& servidor, const fs::path& carpeta)
-    : carpeta_(carpeta), estado_(std::make_unique<varnok::Estado>(servidor, carpeta_, cliente())) {}
+    : carpeta_(carpeta), estado_(std::make_unique<varnok::Estado>(servidor, carpeta_, servicios_)) {}
 
 std::shared_ptr<const plataforma::ClienteHttp> Juego::cliente() {
   auto creado = plataforma::ClienteHttp::crear(
@@ -82,7 +82,7 @@ std::shared_ptr<const plataforma::ClienteHttp> Juego::cliente() {
 pruebas::Contestacion Juego::contestar(const std::string& nombre, json argumentos) {
   auto llamada = shell_.llamada(nombre, std::move(argumentos));
   const std::size_t numero = shell_.ultima();
-  varnok::despachar_comandos(shell_, estado_.get(), llamada);
+  varnok::despachar_comandos(shell_, servicios_, estado_.get(), llamada);
   return shell_.esperar(numero, std::chrono::seconds(60))
       .value_or(pruebas::Contestacion{false, {}, "sin respuesta"});
 }

@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "apoyo.hpp"
+#include "main/ajustes.hpp"
 #include "main/estado.hpp"
+#include "main/servicios.hpp"
+#include "plataforma/ejecucion/runtime.hpp"
 #include "plataforma/http/cliente_http.hpp"
 #include "soporte/shell_memoria.hpp"
 
@@ -73,14 +76,18 @@ class Juego {
 
   [[nodiscard]] const std::filesystem::path& carpeta() const { return carpeta_; }
   varnok::Estado& estado() { return *estado_; }
+  varnok::Servicios& servicios() { return servicios_; }
   pruebas::ShellMemoria& shell() { return shell_; }
 
  private:
   std::optional<CarpetaTemporal> temporal_;
   std::filesystem::path carpeta_;
-  std::unique_ptr<varnok::Estado> estado_;
-  // Stopped before the state and the folder go: no task outlives them.
   pruebas::ShellMemoria shell_;
+  // The settings file is looked for in the game folder, where there is none.
+  varnok::Servicios servicios_{runtime_, cliente(), varnok::ruta_ajustes(carpeta_)};
+  std::unique_ptr<varnok::Estado> estado_;
+  // Last, so it stops first: no task outlives the shell, the state or the folder.
+  plataforma::Runtime runtime_;
 };
 
 }  // namespace prueba

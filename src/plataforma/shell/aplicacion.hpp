@@ -2,7 +2,8 @@
 // The seam between the commands and the application shell. Commands answer,
 // emit events, end the process, minimise the window and open links only
 // through these interfaces; the GTK/WebKit shell implements them, and tests
-// implement them in memory.
+// implement them in memory. Each function says which threads may call it;
+// docs/hilos.md says which thread runs what.
 
 #include <filesystem>
 #include <memory>
@@ -15,12 +16,11 @@
 
 namespace plataforma {
 
-class Runtime;
-
 /// The reply channel of one call: answered exactly once, with a JSON value or
-/// an error text. It may be answered from any thread; the shell delivers the
-/// answer to the page on its main thread. The value keeps its keys in the
-/// order they were inserted, so records reach the page in their declared order.
+/// an error text. It may be answered, and dropped, on any thread; the shell
+/// delivers the answer to the page on its main thread, and an answer after
+/// the first is ignored. The value keeps its keys in the order they were
+/// inserted, so records reach the page in their declared order.
 class Respuesta {
  public:
   virtual ~Respuesta() = default;
@@ -49,13 +49,13 @@ class Aplicacion {
   /// Asks the shell to end the process with `codigo` (from any thread).
   virtual void salir(int codigo) = 0;
   /// Minimises the window with label `etiqueta`; false when there is none.
+  /// Callable from any thread (the window is minimised on the main thread).
   virtual bool minimizar(std::string_view etiqueta) = 0;
   /// The link-opening component: the default browser for an address, the
-  /// file manager for a folder. Errors are the component's own text.
+  /// file manager for a folder. Errors are the component's own text. Main
+  /// thread only: the component runs where it is called.
   virtual Resultado<void> abrir_enlace(const std::string& direccion) = 0;
   virtual Resultado<void> abrir_carpeta(const std::filesystem::path& carpeta) = 0;
-  /// The async runtime whose workers run the long commands.
-  virtual Runtime& runtime() = 0;
 };
 
 /// One call from the page, as the shell hands it to the command handler.

@@ -137,6 +137,4 @@ Resultado<void> AplicacionGtk::abrir_carpeta(const std::filesystem::path& carpet
   return interno_->abridor.abrir_carpeta(carpeta);
 }
 
-Runtime& AplicacionGtk::runtime() { return interno_->runtime; }
-
 }  // namespace plataforma

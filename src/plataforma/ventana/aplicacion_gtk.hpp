@@ -8,14 +8,14 @@
 #include <memory>
 #include <string>
 
-#include "plataforma/ejecucion/runtime.hpp"
 #include "plataforma/shell/aplicacion.hpp"
 #include "plataforma/shell/paquete.hpp"
 
 namespace plataforma {
 
 /// The command handler: takes a call of the program; false when the name is
-/// none of the program's commands (the shell then answers it itself).
+/// none of the program's commands (the shell then answers it itself). Called
+/// on the main thread.
 using ManejadorComandos = std::function<bool(Aplicacion& app, Llamada& llamada)>;
 
 /// The link-opening component.
@@ -56,7 +56,6 @@ class AplicacionGtk final : public Aplicacion {
   bool minimizar(std::string_view etiqueta) override;
   Resultado<void> abrir_enlace(const std::string& direccion) override;
   Resultado<void> abrir_carpeta(const std::filesystem::path& carpeta) override;
-  Runtime& runtime() override;
 
   struct Interno;
 

@@ -34,7 +34,6 @@ struct AplicacionGtk::Interno {
   Paquete paquete;
   Abridor abridor;
   ManejadorComandos manejador;
-  Runtime runtime;
   AplicacionGtk* app = nullptr;
   ObjetoG<WebKitWebContext> contexto;
   std::vector<std::unique_ptr<VentanaGtk>> ventanas;  // main thread only
