@@ -14,6 +14,7 @@
 #include "main/version_remota.hpp"
 #include "manifiesto/comparar_ficheros.hpp"
 #include "manifiesto/json_registros.hpp"
+#include "plataforma/comun/excepcion.hpp"
 
 // GCC 12 takes the coroutine frame's own operator new/delete pair for a
 // mismatch in this file's tasks (a false positive).
@@ -51,14 +52,14 @@ plataforma::Tarea<Resultado<Plan>> comparar_en_bloqueo(plataforma::Runtime& runt
   auto comparar = [&carpeta, &manifiesto, hd, verificar] {
     return comparar_ficheros(carpeta, manifiesto, hd, verificar);
   };
-  std::string roto;
+  std::exception_ptr roto;
   try {
     auto plan = co_await plataforma::en_bloqueo(runtime, std::move(comparar));
     co_return plan;
-  } catch (const std::exception& e) {
-    roto = e.what();
+  } catch (...) {
+    roto = std::current_exception();
   }
-  co_return fallo(roto);
+  co_return fallo(plataforma::texto_de_excepcion(roto, COMANDO_ROTO));
 }
 
 // Whether the build offered as newer is the one already running: a build

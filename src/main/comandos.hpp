@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -16,6 +17,10 @@
 #include "plataforma/shell/aplicacion.hpp"
 
 namespace varnok {
+
+/// What a command answers when its body ends in an exception without a text
+/// of its own.
+inline constexpr std::string_view COMANDO_ROTO = "the command broke off";
 
 /// An answer already written as JSON text, for answers too large to build as
 /// a tree of values first (the check's plan).

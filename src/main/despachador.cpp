@@ -117,7 +117,7 @@ void contestar(Respuesta& respuesta, ResultadoComando resultado) {
 
 /// A body that throws answers with the exception's text.
 ResultadoComando atrapar(std::exception_ptr excepcion) {
-  return plataforma::fallo(plataforma::texto_de_excepcion(std::move(excepcion), "the command broke off"));
+  return plataforma::fallo(plataforma::texto_de_excepcion(std::move(excepcion), COMANDO_ROTO));
 }
 
 /// Reads the state when the task first runs, then runs the long body.

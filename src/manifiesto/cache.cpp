@@ -35,8 +35,4 @@ void reemplazar_fichero(const fs::path& ruta, std::string_view texto) {
   (void)reemplazar_fichero(*escritura, ruta, texto);
 }
 
-void guardar_cache(const fs::path& carpeta, const Cache& cache) {
-  reemplazar_fichero(ruta_cache(carpeta), escribir_cache(cache));
-}
-
 }  // namespace varnok

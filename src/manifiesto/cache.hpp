@@ -14,11 +14,8 @@ std::filesystem::path ruta_cache(const std::filesystem::path& carpeta);
 /// Never fails: a missing, unreadable or malformed file gives an empty cache.
 Cache cargar_cache(const std::filesystem::path& carpeta);
 
-/// Replaces the file with the compact form of `cache`; every error is ignored.
-void guardar_cache(const std::filesystem::path& carpeta, const Cache& cache);
-
-/// Replaces the content of the cache file `ruta` with `texto` as
-/// `guardar_cache` does, through `escritura`, which keeps the file open;
+/// Replaces the content of the cache file `ruta` with `texto`, through
+/// `escritura`, which keeps the file open;
 /// false when any step failed.
 bool reemplazar_fichero(EscrituraCache& escritura, const std::filesystem::path& ruta, std::string_view texto);
 /// The same through the system's calls, the file closed after it.

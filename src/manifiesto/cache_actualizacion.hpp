@@ -29,8 +29,7 @@ class CacheDeActualizacion {
   CacheDeActualizacion& operator=(const CacheDeActualizacion&) = delete;
 
   /// Adds the entry of `ruta`, or replaces the one it had, and brings the
-  /// file up to date at once. Every write error is ignored, as for
-  /// `guardar_cache`; the next entry then writes the whole file again.
+  /// file up to date at once. Every write error is ignored; the next entry then writes the whole file again.
   void anotar(const std::string& ruta, const EntradaCache& entrada);
 
   /// The text that the file holds after the last `anotar` that could write.

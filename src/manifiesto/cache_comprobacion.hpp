@@ -3,7 +3,7 @@
 // memory and its entries are looked up where they stand in it, so that a
 // large cache costs one read, one pass and one write, and no memory per
 // entry beyond a place in a table. What it reads and what it writes are
-// exactly what `cargar_cache` and `guardar_cache` read and write.
+// exactly what `cargar_cache` reads and `escribir_cache` writes.
 //
 // The file keeps its entries in the order a check first asks for them (the
 // manifest's), the others after them as they were: lookups then walk the
@@ -61,8 +61,8 @@ class CacheDeComprobacion {
   /// as kept, valid while the cache lives.
   std::string_view anotar(std::string_view ruta, std::uint64_t tam, u128 fecha, std::string sha256);
 
-  /// Replaces the file with the compact form of the whole cache, as
-  /// `guardar_cache` does; every error is ignored.
+  /// Replaces the file with the compact form of the whole cache
+  /// (`escribir_cache`'s text); every error is ignored.
   void guardar();
 
  private:

@@ -24,6 +24,7 @@
 #include "manifiesto/sha256_fichero.hpp"
 #include "manifiesto/sistema_ficheros.hpp"
 #include "soporte/carpeta_temporal.hpp"
+#include "soporte/guardar_cache.hpp"
 #include "soporte/nginx_servidor.hpp"
 
 extern char** environ;  // NOLINT
@@ -184,7 +185,7 @@ TEST(Interrupcion, ActualizacionMatadaEnVeinteMomentosYLuegoTerminada) {
     publicados.push_back({fichero.ruta, fichero.nuevo});
     ficheros.push_back(std::move(fichero));
   }
-  guardar_cache(juego.ruta(), cache);
+  pruebas::guardar_cache(juego.ruta(), cache);
   pruebas::escribir(web / "launcher" / "launcher-manifiesto.json", pruebas::manifiesto_de(publicados).dump());
   pruebas::ServidorNginx nginx(web.ruta());
   const auto servidor = nginx.url("/launcher/");

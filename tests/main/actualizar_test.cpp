@@ -15,6 +15,7 @@
 #include "manifiesto/cache.hpp"
 #include "manifiesto/sistema_ficheros.hpp"
 #include "plataforma/sistema/sistema.hpp"
+#include "soporte/guardar_cache.hpp"
 
 namespace varnok {
 namespace {
@@ -144,7 +145,7 @@ TEST_F(Actualizar, ColocaCadaPendienteLoAnotaEnLaCacheYAvisaDelAvance) {
   estado_->plan.poner(plan);
   // An entry older than the run stays in the file throughout.
   fs::create_directories(juego_ / "bin");
-  guardar_cache(juego_.ruta(), Cache{{{"previo", {1, 2, "abc"}}}});
+  pruebas::guardar_cache(juego_.ruta(), Cache{{{"previo", {1, 2, "abc"}}}});
 
   // As each file's body starts, the cache file already reads back with
   // every file placed before it.

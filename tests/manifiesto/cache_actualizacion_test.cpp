@@ -10,6 +10,7 @@
 #include "manifiesto/cache.hpp"
 #include "manifiesto/json_registros.hpp"
 #include "soporte/carpeta_temporal.hpp"
+#include "soporte/guardar_cache.hpp"
 
 namespace varnok {
 namespace {
@@ -85,7 +86,7 @@ TEST(CacheDeActualizacion, UnFicheroReescritoPorOtroSeReemplazaEntero) {
   const std::function<void()> ajenos[] = {
       // A check writes a cache of another length.
       [&] {
-        guardar_cache(carpeta.ruta(), Cache{{{"de la comprobacion", {1, 2, "z"}}}});
+        pruebas::guardar_cache(carpeta.ruta(), Cache{{{"de la comprobacion", {1, 2, "z"}}}});
       },
       // The file is deleted.
       [&] { fs::remove(ruta_cache(carpeta.ruta())); },

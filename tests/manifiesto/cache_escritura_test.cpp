@@ -21,6 +21,7 @@
 #include "manifiesto/cache_comprobacion.hpp"
 #include "manifiesto/json_registros.hpp"
 #include "soporte/carpeta_temporal.hpp"
+#include "soporte/guardar_cache.hpp"
 
 namespace varnok {
 namespace {
@@ -260,7 +261,7 @@ TEST(CacheDeActualizacion, UnaEscrituraFallidaNoDejaRastroYLaSiguienteEsEntera) 
 TEST(CacheDeActualizacion, UnEnlaceEnElNombreDeLaCacheNoSeSigue) {
   const Cache cache{{{"a", {1, 2, digesto('a')}}}};
   const std::function<void(const fs::path&)> escritores[] = {
-      [&](const fs::path& carpeta) { guardar_cache(carpeta, cache); },
+      [&](const fs::path& carpeta) { pruebas::guardar_cache(carpeta, cache); },
       [&](const fs::path& carpeta) {
         CacheDeActualizacion escritor(carpeta);
         escritor.anotar("a", cache.ficheros.at("a"));

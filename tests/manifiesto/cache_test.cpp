@@ -7,6 +7,7 @@
 
 #include "manifiesto/json_registros.hpp"
 #include "soporte/carpeta_temporal.hpp"
+#include "soporte/guardar_cache.hpp"
 
 namespace varnok {
 namespace {
@@ -33,7 +34,7 @@ TEST(GuardarCache, EscribeLaFormaCompactaExacta) {
   Cache cache;
   cache.ficheros["bin/a.otpkg"] = {10, 1700000000123456789, "ab"};
   cache.ficheros["b\"\\\n\xC3\xB1"] = {0, por_encima_de_64_bits(), "CD"};
-  guardar_cache(carpeta.ruta(), cache);
+  pruebas::guardar_cache(carpeta.ruta(), cache);
   const std::string texto = pruebas::leer(ruta_cache(carpeta.ruta()));
   // The order of the entries is free; each one is written whole.
   EXPECT_EQ(texto.substr(0, 13), R"({"ficheros":{)");
@@ -54,13 +55,13 @@ TEST(GuardarCache, LoGuardadoSeCargaIgual) {
   cache.ficheros["bin/Datos.otpkg"] = {1, 2, kDigesto};
   cache.ficheros["bin/datos.otpkg"] = {3, por_encima_de_64_bits(), "no es un digesto"};
   cache.ficheros["\xE6\x97\xA5\xE6\x9C\xAC/x y"] = {UINT64_MAX, ~u128{0}, ""};
-  guardar_cache(carpeta.ruta(), cache);
+  pruebas::guardar_cache(carpeta.ruta(), cache);
   EXPECT_EQ(cargar_cache(carpeta.ruta()), cache);
 
   // A second write replaces the whole file.
   Cache otra;
   otra.ficheros["solo"] = {4, 5, kDigesto};
-  guardar_cache(carpeta.ruta(), otra);
+  pruebas::guardar_cache(carpeta.ruta(), otra);
   EXPECT_EQ(cargar_cache(carpeta.ruta()), otra);
 }
 
@@ -68,8 +69,8 @@ TEST(GuardarCache, SinCarpetaBinNoCreaNadaNiFalla) {
   pruebas::CarpetaTemporal carpeta;
   Cache cache;
   cache.ficheros["a"] = {1, 2, kDigesto};
-  guardar_cache(carpeta.ruta(), cache);
-  guardar_cache(carpeta / "no-existe", cache);
+  pruebas::guardar_cache(carpeta.ruta(), cache);
+  pruebas::guardar_cache(carpeta / "no-existe", cache);
   EXPECT_TRUE(fs::is_empty(carpeta.ruta()));
 }
 
@@ -78,7 +79,7 @@ TEST(GuardarCache, UnDestinoQueNoSePuedeEscribirSeIgnora) {
   fs::create_directories(ruta_cache(carpeta.ruta()));  // a folder where the file should be
   Cache cache;
   cache.ficheros["a"] = {1, 2, kDigesto};
-  guardar_cache(carpeta.ruta(), cache);
+  pruebas::guardar_cache(carpeta.ruta(), cache);
   EXPECT_TRUE(fs::is_directory(ruta_cache(carpeta.ruta())));
   EXPECT_TRUE(cargar_cache(carpeta.ruta()).ficheros.empty());
 }
@@ -172,7 +173,7 @@ TEST(CargarCache, UnaFechaPorEncimaDe64BitsSeEscribeIgual) {
   const Cache cache = cargar_cache(carpeta.ruta());
   ASSERT_EQ(cache.ficheros.size(), 1U);
   EXPECT_EQ(cache.ficheros.at("a").fecha, por_encima_de_64_bits());
-  guardar_cache(carpeta.ruta(), cache);
+  pruebas::guardar_cache(carpeta.ruta(), cache);
   EXPECT_EQ(pruebas::leer(ruta_cache(carpeta.ruta())), texto);
 }
 

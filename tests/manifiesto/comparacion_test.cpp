@@ -14,6 +14,7 @@
 #include "manifiesto/sha256_fichero.hpp"
 #include "manifiesto/sistema_ficheros.hpp"
 #include "soporte/carpeta_temporal.hpp"
+#include "soporte/guardar_cache.hpp"
 
 namespace varnok {
 namespace {
@@ -174,12 +175,12 @@ TEST_F(Comparacion, EntradaDeCacheValidaSoloConTamYFechaIguales) {
   const u128 fecha_clave = leer_metadatos(carpeta() / "clave.dat")->fecha;
   const std::string falso = std::string(64, 'f');
   std::filesystem::create_directories(carpeta() / "bin");
-  guardar_cache(carpeta(), Cache{{
-                               {"fresco.dat", {5, fecha_fresco, falso}},
-                               {"otra_fecha.dat", {5, fecha_otra + 1, falso}},
-                               {"otro_tam.dat", {6, fecha_tam, falso}},
-                               {"CLAVE.dat", {5, fecha_clave, falso}},
-                           }});
+  pruebas::guardar_cache(carpeta(), Cache{{
+                                        {"fresco.dat", {5, fecha_fresco, falso}},
+                                        {"otra_fecha.dat", {5, fecha_otra + 1, falso}},
+                                        {"otro_tam.dat", {6, fecha_tam, falso}},
+                                        {"CLAVE.dat", {5, fecha_clave, falso}},
+                                    }});
 
   // Only the entry that matches in size and time is trusted, even when it is wrong.
   EXPECT_EQ(rutas(comparar(manifiesto({fresco, otra_fecha, otro_tam, mayus_en_clave})).pendientes),
@@ -202,13 +203,13 @@ class ReescrituraDeCache : public Comparacion {
     sin_elegir_ = instalado("hd/tex.otpkg", "textura", "hd");
     const u128 fecha_bien = leer_metadatos(carpeta() / "bien.dat")->fecha;
     std::filesystem::create_directories(carpeta() / "bin");
-    guardar_cache(carpeta(), Cache{{
-                                 {"bien.dat", {4, fecha_bien, std::string(64, '0')}},
-                                 {"corto.dat", {5, 1, "x"}},
-                                 {"falta.dat", {5, 1, "x"}},
-                                 {"hd/tex.otpkg", {7, 1, "x"}},
-                                 {"ya/no/listado", {1, 1, "x"}},
-                             }});
+    pruebas::guardar_cache(carpeta(), Cache{{
+                                          {"bien.dat", {4, fecha_bien, std::string(64, '0')}},
+                                          {"corto.dat", {5, 1, "x"}},
+                                          {"falta.dat", {5, 1, "x"}},
+                                          {"hd/tex.otpkg", {7, 1, "x"}},
+                                          {"ya/no/listado", {1, 1, "x"}},
+                                      }});
   }
 
   Archivo bien_, corto_, falta_, sin_elegir_;
@@ -353,7 +354,7 @@ class FalloDeComparacion : public Comparacion {
   void SetUp() override {
     nuevo_ = instalado("nuevo.dat", "se calcula y se pierde");
     std::filesystem::create_directories(carpeta() / "bin");
-    guardar_cache(carpeta(), Cache{{{"previo", {1, 2, "abc"}}}});
+    pruebas::guardar_cache(carpeta(), Cache{{{"previo", {1, 2, "abc"}}}});
     antes_ = fichero_cache();
     ASSERT_FALSE(antes_.empty());
   }

@@ -264,13 +264,13 @@ template <auto Miembro>
 struct MiembroDe;
 template <class C, class M, M C::*Puntero>
 struct MiembroDe<Puntero> {
-  using Clase = C;
+  using Dueno = C;  // the record type that holds the member
   using Tipo = M;
 };
 
 template <auto Miembro, auto Lectura>
 bool leer_miembro(Lector& lector, void* destino) {
-  using C = typename MiembroDe<Miembro>::Clase;
+  using C = typename MiembroDe<Miembro>::Dueno;
   auto& miembro = static_cast<C*>(destino)->*Miembro;
   if constexpr (std::is_null_pointer_v<decltype(Lectura)>) {
     return leer(lector, miembro);
@@ -281,7 +281,7 @@ bool leer_miembro(Lector& lector, void* destino) {
 
 template <auto Miembro>
 void escribir_miembro(std::string& texto, const void* origen) {
-  using C = typename MiembroDe<Miembro>::Clase;
+  using C = typename MiembroDe<Miembro>::Dueno;
   anadir_json(texto, static_cast<const C*>(origen)->*Miembro);
 }
 
@@ -296,20 +296,20 @@ inline constexpr bool es_opcional<std::optional<T>> = true;
 
 /// A field that must be given.
 template <auto Miembro, auto Lectura = nullptr>
-CampoDe<typename MiembroDe<Miembro>::Clase> requerido(std::string_view nombre) {
+CampoDe<typename MiembroDe<Miembro>::Dueno> requerido(std::string_view nombre) {
   return {{nombre, Presencia::requerido, &leer_miembro<Miembro, Lectura>, &escribir_miembro<Miembro>}};
 }
 
 /// A field that keeps the member's default when absent; null is refused.
 template <auto Miembro, auto Lectura = nullptr>
-CampoDe<typename MiembroDe<Miembro>::Clase> por_defecto(std::string_view nombre) {
+CampoDe<typename MiembroDe<Miembro>::Dueno> por_defecto(std::string_view nombre) {
   static_assert(!es_opcional<typename MiembroDe<Miembro>::Tipo>, "an optional member is read by opcional");
   return {{nombre, Presencia::por_defecto, &leer_miembro<Miembro, Lectura>, &escribir_miembro<Miembro>}};
 }
 
 /// A std::optional field: absent or null is none.
 template <auto Miembro, auto Lectura = nullptr>
-CampoDe<typename MiembroDe<Miembro>::Clase> opcional(std::string_view nombre) {
+CampoDe<typename MiembroDe<Miembro>::Dueno> opcional(std::string_view nombre) {
   static_assert(es_opcional<typename MiembroDe<Miembro>::Tipo>, "opcional needs a std::optional member");
   return {{nombre, Presencia::opcional, &leer_miembro<Miembro, Lectura>, &escribir_miembro<Miembro>}};
 }
