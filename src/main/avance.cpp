@@ -20,8 +20,8 @@ void publicar_avance(plataforma::Aplicacion& app, const Avance& avance) {
 }
 
 AvanceActualizacion::AvanceActualizacion(plataforma::Aplicacion& app, std::uint64_t de, std::uint64_t total,
-                                         Reloj reloj)
-    : app_(app), reloj_(std::move(reloj)), inicio_(reloj_()), de_(de), total_(total) {}
+                                         plataforma::FuncionAhora ahora)
+    : app_(app), ahora_(std::move(ahora)), inicio_(ahora_()), de_(de), total_(total) {}
 
 void AvanceActualizacion::empezar_fichero(std::string fichero, std::uint64_t n, std::uint64_t tam) {
   fichero_ = std::move(fichero);
@@ -29,7 +29,7 @@ void AvanceActualizacion::empezar_fichero(std::string fichero, std::uint64_t n, 
   tam_ = tam;
   base_ = hecho_;
   primera_.reset();
-  ultima_ = reloj_() - std::chrono::seconds(1);
+  ultima_ = ahora_() - std::chrono::seconds(1);
 }
 
 void AvanceActualizacion::emitir_avance(std::uint64_t cuenta) {
@@ -39,7 +39,7 @@ void AvanceActualizacion::emitir_avance(std::uint64_t cuenta) {
   } else if (cuenta > *primera_) {
     red_fichero = cuenta - *primera_;
   }
-  const auto ahora = reloj_();
+  const auto ahora = ahora_();
   if (ahora - ultima_ < std::chrono::milliseconds(100) && cuenta < tam_) return;
   ultima_ = ahora;
   const std::chrono::duration<double> transcurrido = ahora - inicio_;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "plataforma/ejecucion/reloj.hpp"
 #include "plataforma/shell/aplicacion.hpp"
 
 namespace varnok {
@@ -33,11 +34,9 @@ void publicar_avance(plataforma::Aplicacion& app, const Avance& avance);
 /// file being downloaded. Belongs to the run's task alone.
 class AvanceActualizacion {
  public:
-  using Reloj = std::function<std::chrono::steady_clock::time_point()>;
-
   /// `de` files of `total` bytes in all; the run starts now.
   AvanceActualizacion(plataforma::Aplicacion& app, std::uint64_t de, std::uint64_t total,
-                      Reloj reloj = &std::chrono::steady_clock::now);
+                      plataforma::FuncionAhora ahora = &std::chrono::steady_clock::now);
 
   /// A new file begins: its display name, 1-based position and size.
   void empezar_fichero(std::string fichero, std::uint64_t n, std::uint64_t tam);
@@ -52,7 +51,7 @@ class AvanceActualizacion {
 
  private:
   plataforma::Aplicacion& app_;
-  Reloj reloj_;
+  plataforma::FuncionAhora ahora_;
   std::chrono::steady_clock::time_point inicio_;
   std::uint64_t de_;
   std::uint64_t total_;

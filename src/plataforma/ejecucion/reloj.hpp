@@ -11,9 +11,12 @@
 
 namespace plataforma {
 
+/// Reads the steady clock.
+using FuncionAhora = std::function<std::chrono::steady_clock::time_point()>;
+
 struct Reloj {
   /// The steady clock's reading now.
-  std::function<std::chrono::steady_clock::time_point()> ahora;
+  FuncionAhora ahora;
   /// Suspends the awaiting task for the given time.
   FuncionEspera esperar;
 };
