@@ -37,8 +37,14 @@ class Puente : public ::testing::Test {
     xvfb_ = new pruebas::Xvfb();
     const fs::path programa = PRUEBA_PUENTE;
     proceso_ = new pruebas::Proceso(programa, {}, {{"DISPLAY", xvfb_->pantalla()}}, pruebas::Captura::salida);
-    for (int i = 0; i < 10 && informe_.is_null(); ++i) {
-      const auto linea = proceso_->leer_linea(6s);
+    // The page runs its whole script before it reports; several such windows
+    // at once on a loaded machine have taken over a minute.
+    const auto fin = std::chrono::steady_clock::now() + 300s;
+    for (int i = 0; i < 1000 && informe_.is_null(); ++i) {
+      const auto queda =
+          std::chrono::duration_cast<std::chrono::milliseconds>(fin - std::chrono::steady_clock::now());
+      if (queda <= 0ms) break;
+      const auto linea = proceso_->leer_linea(queda);
       if (linea.starts_with("INFORME ")) informe_ = json::parse(linea.substr(8), nullptr, false);
     }
     setenv("DISPLAY", xvfb_->pantalla().c_str(), 1);
