@@ -105,7 +105,10 @@ TEST_F(Hostil, DocumentoSinFinSeCortaConUnaFraseYMemoriaAcotada) {
 
 TEST_F(Hostil, DocumentoJustoEnElTopeSeLee) {
   // Exactly the cap: read as usual; one byte more: refused for its size.
-  const std::string config = "\"" + std::string(TAM_MAXIMO_CONFIGURACION - 2, 'a') + "\"";
+  // A string of a's in quotes, laid out in place: `"\"" + ...` trips GCC 12's
+  // false -Wrestrict at -O3 (GCC bug 105329).
+  std::string config(TAM_MAXIMO_CONFIGURACION, 'a');
+  config.front() = config.back() = '"';
   web.poner(kConfig, Respuesta::fichero(config));
   const auto c = contestar("config_remota");
   ASSERT_TRUE(c.ok) << c.error;
@@ -145,8 +148,9 @@ TEST_F(Hostil, ManifiestoConDemasiadasEntradasSeRechazaAlLlegarAlTope) {
     return cabeza + R"(],"plataformas":{)" +
            lista(n,
                  [](std::size_t i) {
-                   return "\"" + (i == 0 ? std::string("windows") : "p" + std::to_string(i)) +
-                          R"(":["a.exe"])";
+                   std::string nombre = "\"";
+                   nombre += i == 0 ? std::string("windows") : std::string("p") + std::to_string(i);
+                   return nombre + R"(":["a.exe"])";
                  }) +
            "}}";
   };
