@@ -21,13 +21,19 @@ Cache cargar_cache(const fs::path& carpeta) {
 }
 
 bool reemplazar_fichero(EscrituraCache& escritura, const fs::path& ruta, std::string_view texto) {
-  // One plain write of the whole text over the file, cut first to its first
-  // byte: a write cut short leaves a beginning of the new text, which never
-  // reads as a cache. Not cut to empty: ext4 writes back to disk, as it is
-  // closed, a file that was truncated to empty and written again, which made
-  // every rewrite wait for the disk. A failure leaves the cache for the next
-  // check to rebuild.
-  return !escritura.abrir(ruta) && !escritura.recortar(1) && !escritura.escribir(0, texto);
+  // Room for the whole text is set aside first: on a full disk the file is
+  // left as it was, and a cache it held still counts. Then the text goes
+  // over the old one under the seal (a first byte that no JSON text begins
+  // with), the file is cut to the text's length, and the first byte goes
+  // back last: a process killed or a write failed on the way leaves a file
+  // that reads as no cache. None of these writes needs room beyond what was
+  // set aside, and the file is never cut to empty (ext4 writes such a file
+  // back to disk as it is closed, which made every rewrite wait for it). A
+  // failure leaves the cache for the next write or the next check.
+  if (texto.empty()) return !escritura.abrir(ruta) && !escritura.recortar(0);
+  return !escritura.abrir(ruta) && !escritura.reservar(texto.size()) && !escritura.escribir(0, SELLO_CACHE) &&
+         !escritura.escribir(1, texto.substr(1)) && !escritura.recortar(texto.size()) &&
+         !escritura.escribir(0, texto.substr(0, 1));
 }
 
 void reemplazar_fichero(const fs::path& ruta, std::string_view texto) {

@@ -11,6 +11,11 @@ namespace varnok {
 
 std::filesystem::path ruta_cache(const std::filesystem::path& carpeta);
 
+/// The first byte of the cache file while its bytes are being written in
+/// place: no JSON text begins with it, so until the real first byte is put
+/// back the file reads as no cache.
+inline constexpr std::string_view SELLO_CACHE = "#";
+
 /// Never fails: a missing, unreadable or malformed file gives an empty cache.
 Cache cargar_cache(const std::filesystem::path& carpeta);
 

@@ -31,7 +31,9 @@
 //   of our last write; a file rewritten meanwhile by a check is replaced
 //   whole instead of patched. After a failed write the file is closed and
 //   written whole by the next entry: nothing of the failed write is held to
-//   reach the file later.
+//   reach the file later. A failed new member is first taken back, so a
+//   full disk leaves the cache as it stood; a whole write sets room aside
+//   before it touches the file (`reemplazar_fichero`).
 
 namespace varnok {
 
@@ -41,7 +43,6 @@ namespace {
 
 constexpr std::string_view kApertura = R"({"ficheros":{)";
 constexpr std::string_view kCierre = "}}";
-constexpr std::string_view kSello = "#";
 
 }  // namespace
 
@@ -126,10 +127,15 @@ void CacheDeActualizacion::escribir_tramo(std::size_t desde, std::size_t hasta, 
   const auto escribir = [this](std::size_t donde, std::string_view bytes) {
     return !escritura_->escribir(donde, bytes);
   };
-  const bool escrito = (!sellado || escribir(0, kSello)) &&
+  const bool escrito = (!sellado || escribir(0, SELLO_CACHE)) &&
                        escribir(desde, std::string_view(texto_).substr(desde, hasta - desde)) &&
                        (!sellado || escribir(0, kApertura.substr(0, 1)));
   if (!escrito) {
+    // An entry added where the closing braces stood is taken back: the file
+    // cut to its old length and closed again, which needs no room it did
+    // not have, so on a full disk the cache it held still counts. The entry
+    // stays in the text for the next whole write.
+    if (!sellado && !escritura_->recortar(desde + kCierre.size())) (void)escritura_->escribir(desde, kCierre);
     olvidar_fichero();
     return;
   }

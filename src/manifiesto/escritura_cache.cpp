@@ -15,6 +15,7 @@ class EscrituraDelSistema final : public EscrituraCache {
     return fichero_.escribir_en(donde, bytes);
   }
   std::error_code recortar(std::uint64_t tam) override { return fichero_.recortar(tam); }
+  std::error_code reservar(std::uint64_t tam) override { return fichero_.reservar(tam); }
   void cerrar() override { (void)fichero_.cerrar(); }
 
  private:

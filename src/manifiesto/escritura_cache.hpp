@@ -23,6 +23,9 @@ class EscrituraCache {
   virtual std::error_code escribir(std::uint64_t donde, std::string_view bytes) = 0;
   /// Cuts the open file to `tam` bytes.
   virtual std::error_code recortar(std::uint64_t tam) = 0;
+  /// Sets room aside for the first `tam` bytes of the open file, its size
+  /// and content unchanged; an error when the disk has no room for them.
+  virtual std::error_code reservar(std::uint64_t tam) = 0;
   virtual void cerrar() = 0;
 };
 

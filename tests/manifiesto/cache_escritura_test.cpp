@@ -1,7 +1,7 @@
 // The cache writers under write faults: every system call of the update's
 // writer is recorded through its seam, a process killed after any call (or
-// in the middle of one) is replayed from the record, and any call can be
-// made to fail as a full disk does.
+// in the middle of one) is replayed from the record, any call can be made to
+// fail as a full disk does, and the disk can fill at any call and stay full.
 
 #include <gtest/gtest.h>
 
@@ -30,38 +30,66 @@ namespace fs = std::filesystem;
 
 /// One call the writer made.
 struct Llamada {
-  enum class Tipo { abrir, escribir, recortar } tipo = Tipo::abrir;
-  std::uint64_t donde = 0;  // the offset written, or the size cut to
+  enum class Tipo { abrir, escribir, recortar, reservar } tipo = Tipo::abrir;
+  std::uint64_t donde = 0;  // the offset written, the size cut to, or the room asked for
   std::string bytes;
 };
 
 /// Carries every call out on the real file and records it; the calls whose
 /// numbers (from 0) are in `fallidas` fail as on a full disk, a write after
-/// putting half of its bytes down.
+/// putting half of its bytes down. From the call numbered `lleno_desde` on,
+/// the disk is full for good and another writer takes at once whatever is
+/// freed: the file keeps the room it has (its longest length, or the room
+/// set aside), less what a cut gives back; a write puts down what fits in
+/// that room and fails for the rest, and room asked beyond it is refused.
 class EscrituraGrabada final : public EscrituraCache {
  public:
-  EscrituraGrabada(std::vector<Llamada>& llamadas, std::set<std::size_t> fallidas, std::size_t& fallos)
-      : llamadas_(llamadas), fallidas_(std::move(fallidas)), fallos_(fallos) {}
+  EscrituraGrabada(std::vector<Llamada>& llamadas, std::set<std::size_t> fallidas, std::size_t& fallos,
+                   std::optional<std::size_t> lleno_desde = std::nullopt)
+      : llamadas_(llamadas), fallidas_(std::move(fallidas)), fallos_(fallos), lleno_desde_(lleno_desde) {}
 
   std::error_code abrir(const fs::path& ruta) override {
     if (falla()) return lleno();
     llamadas_.push_back({Llamada::Tipo::abrir, 0, {}});
-    return real_->abrir(ruta);
+    ruta_ = ruta;
+    const auto error = real_->abrir(ruta);
+    medir();
+    return error;
   }
   std::error_code escribir(std::uint64_t donde, std::string_view bytes) override {
+    const bool sin_sitio = disco_lleno();
     if (falla()) {
       const auto mitad = bytes.substr(0, bytes.size() / 2);
       llamadas_.push_back({Llamada::Tipo::escribir, donde, std::string(mitad)});
       (void)real_->escribir(donde, mitad);
+      medir();
+      return lleno();
+    }
+    if (sin_sitio && donde + bytes.size() > sitio_) {
+      const auto cabe = bytes.substr(0, sitio_ > donde ? static_cast<std::size_t>(sitio_ - donde) : 0);
+      llamadas_.push_back({Llamada::Tipo::escribir, donde, std::string(cabe)});
+      if (!cabe.empty()) (void)real_->escribir(donde, cabe);
+      ++fallos_;
       return lleno();
     }
     llamadas_.push_back({Llamada::Tipo::escribir, donde, std::string(bytes)});
-    return real_->escribir(donde, bytes);
+    const auto error = real_->escribir(donde, bytes);
+    medir();
+    return error;
   }
   std::error_code recortar(std::uint64_t tam) override {
-    if (falla()) return lleno();
-    llamadas_.push_back({Llamada::Tipo::recortar, tam, {}});
-    return real_->recortar(tam);
+    return a_un_tamano(Llamada::Tipo::recortar, tam, [&] {
+      const auto error = real_->recortar(tam);
+      sitio_ = std::min(sitio_, tam);
+      medir();
+      return error;
+    });
+  }
+  std::error_code reservar(std::uint64_t tam) override {
+    return a_un_tamano(Llamada::Tipo::reservar, tam, [&] {
+      sitio_ = std::max(sitio_, tam);
+      return real_->reservar(tam);
+    });
   }
   void cerrar() override { real_->cerrar(); }
 
@@ -71,12 +99,36 @@ class EscrituraGrabada final : public EscrituraCache {
     fallos_ += falla ? 1 : 0;
     return falla;
   }
+  /// A call that writes no byte but takes the file to `tam` bytes of room:
+  /// refused on the full disk past the room the file has.
+  template <class Hacer>
+  std::error_code a_un_tamano(Llamada::Tipo tipo, std::uint64_t tam, Hacer hacer) {
+    const bool sin_sitio = disco_lleno();
+    if (falla()) return lleno();
+    if (sin_sitio && tam > sitio_) {
+      ++fallos_;
+      return lleno();
+    }
+    llamadas_.push_back({tipo, tam, {}});
+    return hacer();
+  }
+  /// Whether the call about to be made meets the full disk.
+  [[nodiscard]] bool disco_lleno() const { return lleno_desde_ && numero_ >= *lleno_desde_; }
+  /// The file's room grows with its length.
+  void medir() {
+    std::error_code error;
+    const auto tam = fs::file_size(ruta_, error);
+    if (!error) sitio_ = std::max<std::uint64_t>(sitio_, tam);
+  }
   static std::error_code lleno() { return {ENOSPC, std::generic_category()}; }
 
   std::vector<Llamada>& llamadas_;
   std::set<std::size_t> fallidas_;
   std::size_t& fallos_;
+  std::optional<std::size_t> lleno_desde_;
   std::size_t numero_ = 0;
+  fs::path ruta_;
+  std::uint64_t sitio_ = 0;
   std::unique_ptr<EscrituraCache> real_ = escritura_del_sistema();
 };
 
@@ -85,6 +137,7 @@ class EscrituraGrabada final : public EscrituraCache {
 void aplicar(std::string& contenido, const Llamada& llamada, std::size_t bytes) {
   switch (llamada.tipo) {
     case Llamada::Tipo::abrir:
+    case Llamada::Tipo::reservar:
       break;
     case Llamada::Tipo::escribir: {
       const auto fin = static_cast<std::size_t>(llamada.donde) + bytes;
@@ -145,13 +198,14 @@ std::vector<Cache> estados() {
 /// call failed in it, once it is over.
 std::vector<Llamada> correr(const fs::path& carpeta, std::set<std::size_t> fallidas,
                             std::vector<std::size_t>& comienzos,
-                            const std::function<void(std::size_t, bool)>& tras_paso = {}) {
+                            const std::function<void(std::size_t, bool)>& tras_paso = {},
+                            std::optional<std::size_t> lleno_desde = std::nullopt) {
   std::vector<Llamada> llamadas;
   std::size_t fallos = 0;
   std::size_t antes = 0;
   {
-    CacheDeActualizacion cache(carpeta,
-                               std::make_unique<EscrituraGrabada>(llamadas, std::move(fallidas), fallos));
+    CacheDeActualizacion cache(
+        carpeta, std::make_unique<EscrituraGrabada>(llamadas, std::move(fallidas), fallos, lleno_desde));
     for (std::size_t i = 0; i < pasos().size(); ++i) {
       comienzos.push_back(llamadas.size());
       antes = fallos;
@@ -253,6 +307,37 @@ TEST(CacheDeActualizacion, UnaEscrituraFallidaNoDejaRastroYLaSiguienteEsEntera) 
       };
       (void)correr(raiz, fallidas, comienzos, tras_paso);
     }
+  }
+}
+
+// A disk that fills at any call and stays full to the end of the run,
+// whatever is freed taken at once by another writer: the file ends as the
+// cache the last step written before the disk filled left, or as a later
+// one, never as no cache, so every entry held before the run still counts.
+TEST(CacheDeActualizacion, UnDiscoQueSeLlenaHastaElFinalDejaLaUltimaCacheEntera) {
+  const auto esperados = estados();
+  std::vector<std::size_t> comienzos;
+  std::size_t total = 0;
+  {
+    const pruebas::CarpetaTemporal carpeta;
+    total = correr(carpeta_con_cache_previa(carpeta), {}, comienzos).size();
+  }
+  for (std::size_t desde = 0; desde <= total; ++desde) {
+    // The steps whose calls were all made before the disk filled.
+    std::size_t hechos = 0;
+    while (hechos + 1 < comienzos.size() && comienzos[hechos + 1] <= desde) ++hechos;
+    hechos = std::min(hechos, esperados.size() - 1);
+
+    const pruebas::CarpetaTemporal carpeta;
+    const fs::path raiz = carpeta_con_cache_previa(carpeta);
+    std::vector<std::size_t> sin_uso;
+    (void)correr(raiz, {}, sin_uso, {}, desde);
+    const auto cache = leida(pruebas::leer(ruta_cache(raiz)));
+    ASSERT_TRUE(cache) << "the disk full from call " << desde << " left no cache";
+    const bool de_un_paso = std::find(esperados.begin() + static_cast<std::ptrdiff_t>(hechos),
+                                      esperados.end(), *cache) != esperados.end();
+    EXPECT_TRUE(de_un_paso) << "the disk full from call " << desde << " left a cache older than step "
+                            << hechos << ", or one no step held: " << pruebas::leer(ruta_cache(raiz));
   }
 }
 

@@ -38,6 +38,12 @@ class FicheroDirecto {
   std::error_code anadir(std::string_view bytes) { return escribir_en(fin_, bytes); }
   /// Cuts or extends the file to `tam` bytes.
   std::error_code recortar(std::uint64_t tam);
+  /// Asks the file system for room for the first `tam` bytes without
+  /// changing the file's size or content, so that writes within them cannot
+  /// meet a full disk. An error only when the room is not there (the disk or
+  /// the quota is full); a file system that cannot set room aside answers
+  /// success, and its writes find out for themselves.
+  std::error_code reservar(std::uint64_t tam);
   /// Closes; the error of closing. Nothing is flushed: nothing is held.
   std::error_code cerrar();
 

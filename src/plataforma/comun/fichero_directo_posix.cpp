@@ -60,6 +60,22 @@ std::error_code FicheroDirecto::recortar(std::uint64_t tam) {
   return {};
 }
 
+std::error_code FicheroDirecto::reservar(std::uint64_t tam) {
+#ifdef __linux__
+  if (tam == 0) return {};
+  while (true) {
+    errno = 0;
+    if (::fallocate(static_cast<int>(descriptor_), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(tam)) == 0)
+      return {};
+    if (errno != EINTR) break;
+  }
+  if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return error_sistema();
+#else
+  (void)tam;
+#endif
+  return {};
+}
+
 std::error_code FicheroDirecto::cerrar() {
   if (descriptor_ == kCerrado) return {};
   errno = 0;

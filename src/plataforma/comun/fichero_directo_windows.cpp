@@ -99,6 +99,28 @@ std::error_code FicheroDirecto::recortar(std::uint64_t tam) {
   return {};
 }
 
+std::error_code FicheroDirecto::reservar(std::uint64_t tam) {
+  // Only ever more than the file holds: an allocation below its end would
+  // cut it there.
+  LARGE_INTEGER actual{};
+  if (::GetFileSizeEx(como_handle(descriptor_), &actual) == 0 ||
+      tam <= static_cast<std::uint64_t>(actual.QuadPart)) {
+    return {};
+  }
+  FILE_ALLOCATION_INFO sitio{};
+  sitio.AllocationSize.QuadPart = static_cast<LONGLONG>(tam);
+  ::SetLastError(0);
+  if (::SetFileInformationByHandle(como_handle(descriptor_), FileAllocationInfo, &sitio, sizeof(sitio)) !=
+      0) {
+    return {};
+  }
+  const DWORD codigo = ::GetLastError();
+  if (codigo == ERROR_DISK_FULL || codigo == ERROR_HANDLE_DISK_FULL) {
+    return error_sistema();
+  }
+  return {};
+}
+
 std::error_code FicheroDirecto::cerrar() {
   if (descriptor_ == kCerrado) return {};
   const bool hecho = ::CloseHandle(como_handle(descriptor_)) != 0;
