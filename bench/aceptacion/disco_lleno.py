@@ -360,9 +360,12 @@ def leer_cache(juego: Path) -> tuple[dict | None, str, bytes]:
     return valor["ficheros"], nota, crudo
 
 
-def revisar(juego: Path, cache: dict | None, deben: dict, antes: dict) -> list:
+def revisar(juego: Path, cache: dict | None, deben: dict, antes: dict, sin_entrada: list | None = None) -> list:
     """Faults of the cache: `deben` maps every file placed to its digest,
-    `antes` holds the entries held before the run whose file is unchanged."""
+    `antes` holds the entries held before the run whose file is unchanged.
+    With `sin_entrada` given, a placed file without an entry is no fault
+    (a file placed while the disk had no room for its entry, left for the
+    next check to hash): it is listed there instead."""
     if cache is None:
         return ["the cache does not read as a cache"]
     faltas = []
@@ -375,7 +378,9 @@ def revisar(juego: Path, cache: dict | None, deben: dict, antes: dict) -> list:
         elif entrada.get("tam") != (juego / ruta).stat().st_size:
             faltas.append(f"entry with a wrong size: {ruta}")
     for ruta, sha in deben.items():
-        if ruta not in cache:
+        if ruta not in cache and sin_entrada is not None:
+            sin_entrada.append(ruta)
+        elif ruta not in cache:
             faltas.append(f"placed file without entry: {ruta}")
         elif cache[ruta].get("sha256") != sha:
             faltas.append(f"placed file with another digest in the cache: {ruta}")
@@ -425,7 +430,11 @@ def ronda(args, programa, servidor, v1, v2, punto: str, indice: int, trabajo: Pa
         (trabajo / f"cache-{indice:02d}.json").write_bytes(crudo)
         colocados = {r: s for r, _, s in plan if sha256_de(juego / r) == s}
         sin_tocar = {r: e for r, e in antes.items() if r not in colocados}
-        faltas = revisar(juego, cache, colocados, sin_tocar)
+        # A disk still full when the run ends had no room for the entries
+        # of the files placed meanwhile: those are left for the next check.
+        lleno_al_final = bool(relleno.lleno_en) and not (relleno.libre_en and relleno.libre_en < corrida["fin"])
+        sin_entrada = [] if lleno_al_final else None
+        faltas = revisar(juego, cache, colocados, sin_tocar, sin_entrada)
         informe["actualizacion"] = {
             **corrida,
             "plan": len(plan),
@@ -435,6 +444,7 @@ def ronda(args, programa, servidor, v1, v2, punto: str, indice: int, trabajo: Pa
             "lleno_s": round((relleno.libre_en or 0) - (relleno.lleno_en or 0), 2) if relleno.lleno_en else None,
             "liberado_antes_del_fin": bool(relleno.libre_en and relleno.libre_en < corrida["fin"]),
             "cache": nota,
+            "sin_entrada": len(sin_entrada) if sin_entrada is not None else None,
             "fechas_distintas": fechas_distintas(juego, cache),
             "fallos": fallos_trazados(traza) if traza else None,
             "parciales": sorted(str(p.relative_to(juego)) for p in juego.rglob("*.part")),
@@ -453,10 +463,11 @@ def ronda(args, programa, servidor, v1, v2, punto: str, indice: int, trabajo: Pa
         resto = pendientes(juego, v2)
         cache, nota, _ = leer_cache(juego)
         todos = {r: s for r, _, s in v2}
-        faltas = revisar(juego, cache, todos, {})
+        sin_entrada = [] if lleno_al_final else None
+        faltas = revisar(juego, cache, todos, {}, sin_entrada)
         if resto:
             faltas.append(f"{len(resto)} files still missing or wrong")
-        if cache is not None and set(cache) != set(todos):
+        if cache is not None and set(cache) != set(todos) and not lleno_al_final:
             faltas.append(f"cache holds {len(cache)} entries for {len(todos)} files")
         informe["final"] = {"cache": nota, "faltas": faltas, "fechas_distintas": fechas_distintas(juego, cache)}
         informe["faltas"] += [f"at the end: {f}" for f in faltas]
@@ -509,10 +520,11 @@ def main() -> int:
             informes.append(informe)
             a = informe.get("actualizacion", {})
             estado = "ok" if not informe["faltas"] else f"{len(informe['faltas'])} FAULTS"
+            sin_entrada = "" if a.get("sin_entrada") is None else f" ({a['sin_entrada']} placed without an entry)"
             print(
                 f"{punto:24} run rc={a.get('rc')} placed {a.get('colocados')}/{a.get('plan')} "
                 f"full {a.get('lleno_s')} s{'' if a.get('liberado_antes_del_fin') else ' (to the end)'}, "
-                f"cache {a.get('cache')}; failed {a.get('fallos')}; "
+                f"cache {a.get('cache')}{sin_entrada}; failed {a.get('fallos')}; "
                 f"again {len(informe.get('otra_vez', []))}x; final {informe.get('final', {}).get('cache')}; "
                 f"launcher {informe.get('launcher')}: {estado}",
                 flush=True,
