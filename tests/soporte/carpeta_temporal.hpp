@@ -19,8 +19,8 @@ class CarpetaTemporal {
   }
   ~CarpetaTemporal() {
     std::error_code ec;
-    std::filesystem::permissions(ruta_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(ruta_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ec);
     std::filesystem::remove_all(ruta_, ec);
   }
   CarpetaTemporal(const CarpetaTemporal&) = delete;
@@ -40,10 +40,16 @@ inline void escribir(const std::filesystem::path& ruta, std::string_view conteni
   salida.write(contenido.data(), static_cast<std::streamsize>(contenido.size()));
 }
 
-/// The whole content of `ruta` (empty when it cannot be read).
+/// The whole content of `ruta` (empty when it cannot be read). A read that
+/// fails part way (a /proc file whose process has just ended) throws from
+/// the stream's buffer whatever the stream's mask; that too reads as empty.
 inline std::string leer(const std::filesystem::path& ruta) {
   std::ifstream entrada(ruta, std::ios::binary);
-  return {std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>()};
+  try {
+    return {std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>()};
+  } catch (const std::ios_base::failure&) {
+    return {};
+  }
 }
 
 }  // namespace pruebas
