@@ -4,9 +4,10 @@ launcher window under Xvfb, against servers on 127.0.0.1.
 
   python3 bench/ventana/correr.py [--build build] [--ficheros 20000,100000,250000]
                                   [--grande] [--actualizacion 20000x16] [--pares 3]
-                                  [--segundos-goteo 40] [plan] [actualizacion] [goteo]
+                                  [--segundos-goteo 40] [--corridas 3] [--intervalo-barra 0.05]
+                                  [--cuadros frames.tsv] [plan] [actualizacion] [goteo] [barra]
 
-Scenarios (all three when none is named):
+Scenarios (plan, actualizacion and goteo when none is named):
   plan          first install of a game of N files, none of them present:
                 from nginx's answer with the manifest to the first file
                 request; peak PSS of the launcher and all its descendants
@@ -22,6 +23,11 @@ Scenarios (all three when none is named):
   goteo         the manifest offers a newer launcher build, whose body a small
                 server sends one byte per write (TCP_NODELAY) for
                 --segundos-goteo seconds: PSS growth of launcher + page.
+  barra         the update of `actualizacion` through the window alone, --corridas
+                times, with the progress track read back from the screen every
+                --intervalo-barra seconds: the fill's drawn width against the
+                share of bytes done by then in nginx's log (--cuadros writes
+                every frame compared).
 
 Every launcher runs on an Xvfb display of its own, with fresh game, data and
 desktop folders under the temporary folder; every wait is bounded, and every
@@ -31,14 +37,17 @@ own; the launcher's descendants are also ended one by one).
 
 import argparse
 import atexit
+import bisect
 import hashlib
 import json
+import math
 import os
 import select
 import shutil
 import signal
 import socket
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -717,6 +726,312 @@ def escenario_actualizacion(build, programa, opciones, raiz):
     return lineas
 
 
+# ---- scenario: the fill as drawn on the screen during an update ------------------------------
+
+# The track's content box in the 860 x 500 window (ui/estilo.css): the card
+# `.progreso` is 340 px wide and centred (left edge at 260), with a 1 px border
+# and 20 px of padding; the track `.barra` has a 1 px border of its own. The
+# fill `#barra` is a width in per cent of those 296 px.
+VENTANA = (860, 500)
+PISTA_X, PISTA_ANCHO = 282, 296
+# The part of the window grabbed at each frame: the track's columns with a
+# margin, and the rows the card's track can take whatever the lines below it.
+ZONA = (PISTA_X - 12, 250, PISTA_ANCHO + 24, 240)
+
+
+class PantallaX:
+    """A bare X11 client on a display's Unix socket: just enough of the protocol
+    (the connection set-up, QueryTree, GetGeometry and GetImage) to find the
+    launcher's window and read the screen's pixels back, one round trip a grab."""
+
+    def __init__(self, pantalla):
+        self.conexion = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.conexion.settimeout(5.0)
+        self.conexion.connect(f"/tmp/.X11-unix/X{pantalla.lstrip(':').split('.')[0]}")
+        # Little-endian, protocol 11.0, no authorization (Xvfb runs without -auth).
+        self.conexion.sendall(struct.pack("<BxHHHH2x", ord("l"), 11, 0, 0, 0))
+        estado, _, _, _, largo = struct.unpack("<BBHHH", self.leer(8))
+        datos = self.leer(largo * 4)
+        if estado != 1:
+            raise OSError(f"the X server refused the connection: {datos.decode(errors='replace')}")
+        formatos = datos[21]
+        pos = 32 + (struct.unpack_from("<H", datos, 16)[0] + 3) // 4 * 4
+        bits = {datos[pos + 8 * i]: datos[pos + 8 * i + 1] for i in range(formatos)}
+        pos += 8 * formatos
+        self.raiz = struct.unpack_from("<I", datos, pos)[0]
+        if datos[22] != 0 or bits.get(datos[pos + 38]) != 32:
+            raise OSError("the screen's pixels are not 32-bit little-endian words")
+
+    def leer(self, n):
+        datos = b""
+        while len(datos) < n:
+            trozo = self.conexion.recv(n - len(datos))
+            if not trozo:
+                raise OSError("the X server closed the connection")
+            datos += trozo
+        return datos
+
+    def pedir(self, codigo, dato, cuerpo):
+        self.conexion.sendall(struct.pack("<BBH", codigo, dato, 1 + len(cuerpo) // 4) + cuerpo)
+        while True:
+            cabeza = self.leer(32)
+            if cabeza[0] == 0:
+                raise OSError(f"X error {cabeza[1]} for request {codigo}")
+            if cabeza[0] == 1:
+                return cabeza + self.leer(struct.unpack_from("<I", cabeza, 4)[0] * 4)
+            # an event: none is selected here, skipped all the same
+
+    def ventana(self, ancho, alto):
+        """(x, y) on the screen of a top-level window of that size, or None."""
+        arbol = self.pedir(15, 0, struct.pack("<I", self.raiz))
+        for i in range(struct.unpack_from("<H", arbol, 16)[0]):
+            try:
+                geometria = self.pedir(14, 0, arbol[32 + 4 * i:36 + 4 * i])
+            except OSError:
+                continue  # gone meanwhile
+            x, y, w, h = struct.unpack_from("<hhHH", geometria, 12)
+            if (w, h) == (ancho, alto):
+                return x, y
+        return None
+
+    def imagen(self, x, y, ancho, alto):
+        """The screen's rectangle as B, G, R, X bytes per pixel, row after row."""
+        return self.pedir(73, 2, struct.pack("<IhhHHI", self.raiz, x, y, ancho, alto, 0xFFFFFFFF))[32:]
+
+    def cerrar(self):
+        self.conexion.close()
+
+
+def dorado(pixeles, i):
+    """The fill's gold (#a8781f to #ffd77a, with the sweeping shine over it),
+    told apart from the dark track and from the fill's glow beside it."""
+    b, g, r = pixeles[i], pixeles[i + 1], pixeles[i + 2]
+    return r >= 130 and g >= 80 and r - b >= 50
+
+
+def oscuro(pixeles, i):
+    """The track's border (black at .6 over the card)."""
+    return max(pixeles[i], pixeles[i + 1], pixeles[i + 2]) < 60
+
+
+class LectorBarra:
+    """The fill's drawn width in the grabbed zone, in per cent of the track.
+    The track's row is the middle of the lowest short run of gold rows just
+    inside the track's left end with its dark border above and below (one
+    rounded corner's pixel may lie between; the picture above the card has gold
+    of its own). Before any fill is seen, an empty track is read on the row last
+    found; once one was, a frame without it has no track (the bar is hidden)."""
+
+    def __init__(self):
+        self.fila = None
+        self.visto = False
+
+    def buscar_fila(self, pixeles, columna):
+        ancho, alto = ZONA[2], ZONA[3]
+
+        def en(y, prueba):
+            return 0 <= y < alto and prueba(pixeles, (y * ancho + columna) * 4)
+
+        y = alto - 1
+        while y > 0:
+            if not en(y, dorado):
+                y -= 1
+                continue
+            final = y
+            while y > 0 and en(y, dorado):
+                y -= 1
+            if 3 <= final - y <= 12 and (en(y, oscuro) or en(y - 1, oscuro)) and (
+                    en(final + 1, oscuro) or en(final + 2, oscuro)):
+                return (y + 1 + final) // 2
+        return None
+
+    def leer(self, pixeles):
+        """(per cent or None when no track is seen, whether the bar swings instead)."""
+        ancho = ZONA[2]
+        izquierda = PISTA_X - ZONA[0]
+        fila = self.buscar_fila(pixeles, izquierda + 4)
+        if fila is None:
+            fila = self.buscar_fila(pixeles, izquierda + 1)
+        if fila is None:
+            if self.fila is None or self.visto:
+                return None, False
+            fila = self.fila
+        self.fila = fila
+        base = fila * ancho * 4
+        oro = [x for x in range(ancho) if dorado(pixeles, base + x * 4)]
+        if not oro:
+            return 0.0, False
+        if oro[0] > izquierda + 2:
+            return None, True  # the to-and-fro of a state without a share
+        derecha = oro[0]
+        while derecha + 1 < ancho and dorado(pixeles, base + (derecha + 1) * 4):
+            derecha += 1
+        dibujado = min(100.0, 100.0 * (derecha - izquierda + 1) / PISTA_ANCHO)
+        if not self.visto and abs(dibujado - 35) < 2:
+            return None, True  # the to-and-fro (35 % wide) at the left end, before any fill
+        self.visto = True
+        return dibujado, False
+
+
+def correr_barra(programa, nginx, trabajo, juego, n, limite, intervalo):
+    """One update through the window with the track grabbed every `intervalo`
+    seconds: the frames [(grab's start, grab's end, drawn per cent or None,
+    swinging)] and the game files' answers [(start, end)] from nginx's log."""
+    lector = nginx.lector()
+    launcher = Launcher(programa, nginx.base, juego, trabajo)
+    pantalla = None
+    barra = LectorBarra()
+    cuadros = []
+    respuestas = {}
+    fin = launcher.inicio + limite
+    try:
+        while time.time() < fin and launcher.vivo():
+            siguiente = time.time() + intervalo
+            for msec, duracion, status, ruta, _ in lector.nuevas():
+                if ruta.startswith("/launcher/") and ruta not in DOCUMENTOS and status == 200:
+                    respuestas.setdefault(ruta, (msec - duracion, msec))
+                    if len(respuestas) == n:
+                        fin = min(fin, time.time() + 1.0)  # a second more: the fill's last frames
+            if pantalla is None:
+                pantalla = PantallaX(launcher.xvfb.pantalla)
+            # Looked for at every frame: the window may be mapped first at the corner, then centred.
+            origen = pantalla.ventana(*VENTANA)
+            if origen is not None:
+                t0 = time.time()
+                pixeles = pantalla.imagen(origen[0] + ZONA[0], origen[1] + ZONA[1], ZONA[2], ZONA[3])
+                t1 = time.time()
+                cuadros.append((t0, t1) + barra.leer(pixeles))
+            dormir_hasta(siguiente)
+    finally:
+        if pantalla is not None:
+            pantalla.cerrar()
+        launcher.parar()
+    return cuadros, sorted(respuestas.values(), key=lambda r: r[1])
+
+
+def comparar_barra(cuadros, respuestas, n):
+    """The drawn fill against the share of bytes done (files answered whole x
+    their size / the total: every file has the same size) from the first file's
+    answer to the last's. A grab is held against the share at its start and at
+    its end, the nearer one, or no difference when the fill lies between."""
+    fines = [fin for _, fin in respuestas]
+    primera, ultima = min(inicio for inicio, _ in respuestas), fines[-1]
+
+    def hecho(t):
+        return 100.0 * bisect.bisect_right(fines, t) / n
+
+    diferencias, retrasos, vaiven, sin_pista, hecho_sin_pista = [], [], 0, 0, 0.0
+    filas = []
+    for t0, t1, dibujado, oscila in cuadros:
+        if t0 < primera or t1 > ultima:
+            continue
+        s0, s1 = hecho(t0), hecho(t1)
+        filas.append((t0, t1, dibujado, s0, s1))
+        if oscila:
+            vaiven += 1
+            continue
+        if dibujado is None:
+            sin_pista += 1
+            hecho_sin_pista = max(hecho_sin_pista, s1)
+            continue
+        diferencias.append(dibujado - s0 if dibujado < s0 else (dibujado - s1 if dibujado > s1 else 0.0))
+        # How long ago the share done stood at the drawn fill.
+        ficheros = math.ceil(dibujado * n / 100 - 1e-9)
+        alcanzado = fines[ficheros - 1] if ficheros > 0 else primera
+        retrasos.append(max(0.0, t0 - alcanzado))
+    despues = [(t0 - ultima, d) for t0, _, d, oscila in cuadros if t0 > ultima and not oscila]
+    absolutas = sorted(abs(d) for d in diferencias)
+    return {
+        "cuadros": len(diferencias),
+        "vaiven": vaiven,
+        "sin_pista": sin_pista,
+        "hecho_sin_pista": hecho_sin_pista,
+        "maxima": absolutas[-1] if absolutas else None,
+        "p95": absolutas[max(0, math.ceil(0.95 * len(absolutas)) - 1)] if absolutas else None,
+        "delante": max(diferencias) if diferencias else None,
+        "retraso_mediana": statistics.median(retrasos) if retrasos else None,
+        "retraso_maximo": max(retrasos) if retrasos else None,
+        "captura_mediana": statistics.median(t1 - t0 for t0, t1, *_ in cuadros) if cuadros else None,
+        "captura_maxima": max(t1 - t0 for t0, t1, *_ in cuadros) if cuadros else None,
+        "intervalo": statistics.median(b[0] - a[0] for a, b in zip(cuadros, cuadros[1:])) if len(cuadros) > 1
+        else None,
+        "duracion": ultima - primera,
+        "despues": despues[:1],
+        "filas": filas,
+    }
+
+
+def escenario_barra(programa, opciones, raiz):
+    n, kib = opciones.actualizacion
+    web = os.path.join(raiz, "web")
+    print(f"fill on the screen, writing {n:,} files of {kib} KiB ...", file=sys.stderr)
+    archivos = escribir_ficheros(os.path.join(web, "launcher"), n, kib * KIB, "actualizacion")
+    escribir_manifiesto(os.path.join(web, "launcher"), archivos)
+    nginx = Nginx(web, os.path.join(raiz, "nginx"))
+    escribir_config(os.path.join(web, "launcher"), nginx.puerto_juego)
+    juego = os.path.join(raiz, "juego")
+    corridas = []
+    try:
+        for i in range(opciones.corridas):
+            print(f"fill on the screen, run {i + 1} of {opciones.corridas} ...", file=sys.stderr)
+            shutil.rmtree(juego, ignore_errors=True)
+            os.makedirs(juego)
+            shutil.rmtree(os.path.join(raiz, "ventana"), ignore_errors=True)
+            cuadros, respuestas = correr_barra(programa, nginx, os.path.join(raiz, "ventana"), juego, n,
+                                               opciones.limite_actualizacion, opciones.intervalo_barra)
+            if len(respuestas) < n:
+                print(f"  only {len(respuestas):,} of {n:,} files within the limit", file=sys.stderr)
+                corridas.append(None)
+                continue
+            r = comparar_barra(cuadros, respuestas, n)
+            print(f"  {len(cuadros)} frames grabbed, {r['cuadros']} compared, "
+                  f"{r['vaiven']} swinging, {r['sin_pista']} without the track"
+                  + ("" if r["maxima"] is None else f", gap drawn ↔ done up to {r['maxima']:.1f} points"),
+                  file=sys.stderr)
+            corridas.append(r)
+    finally:
+        nginx.parar()
+    if opciones.cuadros:
+        with open(opciones.cuadros, "w") as f:
+            f.write("run\tgrab start\tgrab end\tdrawn %\tdone % at start\tdone % at end\n")
+            for i, r in enumerate(corridas):
+                for fila in (r["filas"] if r else []):
+                    f.write(f"{i + 1}\t{fila[0]:.4f}\t{fila[1]:.4f}\t"
+                            f"{'' if fila[2] is None else round(fila[2], 2)}\t{fila[3]:.2f}\t{fila[4]:.2f}\n")
+    lineas = [f"### The fill as drawn during an update of {n:,} files of {kib} KiB", "",
+              "| run | frames compared | grab (median, largest) | gap drawn ↔ done: largest | 95th percentile "
+              "| as a share of the 5 points | fill behind the work (median, largest) | first → last file |",
+              "|---|---|---|---|---|---|---|---|"]
+    for i, r in enumerate(corridas):
+        if r is None:
+            lineas.append(f"| {i + 1} | incomplete update | | | | | | |")
+            continue
+        if r["maxima"] is None:
+            lineas.append(f"| {i + 1} | no fill seen | | | | | | {r['duracion']:.2f} s |")
+            continue
+        otros = (f" (+{r['vaiven']} swinging, {r['sin_pista']} without the track, done ≤ "
+                 f"{r['hecho_sin_pista']:.1f}%)" if r["vaiven"] or r["sin_pista"] else "")
+        lineas.append(f"| {i + 1} | {r['cuadros']}{otros}, every {r['intervalo'] * 1000:.0f} ms "
+                      f"| {r['captura_mediana'] * 1000:.1f}, {r['captura_maxima'] * 1000:.1f} ms "
+                      f"| {r['maxima']:.1f} points | {r['p95']:.1f} points "
+                      f"| {r['maxima'] / 5:.2f}, {r['p95'] / 5:.2f} "
+                      f"| {r['retraso_mediana'] * 1000:.0f}, {r['retraso_maximo'] * 1000:.0f} ms "
+                      f"| {r['duracion']:.2f} s |")
+    lineas += ["",
+               "The fill's drawn width is read from the screen (X GetImage of the track's zone on Xvfb) and "
+               "held against the share of bytes done, files whose answer nginx's log shows finished x "
+               "their size over the total, at the grab's start and end (the nearer one). \"Behind\" is how "
+               "long before the grab the share done stood at the drawn fill."]
+    for i, r in enumerate(corridas):
+        if r and r["delante"] is not None and r["delante"] >= 0.05:
+            lineas.append(f"Run {i + 1}: the fill was at most {r['delante']:.1f} points ahead of the work.")
+        if r and r["despues"]:
+            pasado, dibujado = r["despues"][0]
+            lineas.append(f"Run {i + 1}: {pasado * 1000:.0f} ms after the last file the fill was "
+                          + ("not on the screen" if dibujado is None else f"at {dibujado:.1f}%") + ".")
+    return lineas
+
+
 # ---- scenario: a launcher build trickled one byte at a time -----------------------------
 
 
@@ -892,10 +1207,15 @@ def main():
     argumentos.add_argument("--limite-actualizacion", type=float, default=300.0,
                             help="seconds a window's update may take in all")
     argumentos.add_argument("--segundos-goteo", type=float, default=40.0)
-    argumentos.add_argument("escenarios", nargs="*", help="plan, actualizacion, goteo (all when none is named)")
+    argumentos.add_argument("--corridas", type=int, default=3, help="window runs of the fill on the screen")
+    argumentos.add_argument("--intervalo-barra", type=float, default=0.05,
+                            help="seconds between grabs of the progress track")
+    argumentos.add_argument("--cuadros", help="file to write the fill's compared frames to (tab-separated)")
+    argumentos.add_argument("escenarios", nargs="*",
+                            help="plan, actualizacion, goteo (these three when none is named), barra")
     opciones = argumentos.parse_args()
     for nombre in opciones.escenarios:
-        if nombre not in ("plan", "actualizacion", "goteo"):
+        if nombre not in ("plan", "actualizacion", "goteo", "barra"):
             argumentos.error(f"unknown scenario {nombre}")
     opciones.ficheros = [int(n) for n in opciones.ficheros.split(",") if n]
     opciones.actualizacion = tuple(int(v) for v in opciones.actualizacion.split("x"))
@@ -917,6 +1237,9 @@ def main():
     if "goteo" in escenarios:
         os.makedirs(os.path.join(raiz, "goteo"))
         salida += escenario_goteo(programa, opciones, os.path.join(raiz, "goteo")) + [""]
+    if "barra" in escenarios:
+        os.makedirs(os.path.join(raiz, "barra"))
+        salida += escenario_barra(programa, opciones, os.path.join(raiz, "barra")) + [""]
     salida.append(f"load average {os.getloadavg()[0]:.1f} at the end")
     print("\n" + "\n".join(salida))
 
