@@ -1,12 +1,15 @@
 #include "escena.hpp"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -41,6 +44,19 @@ return {
 };
 )JS";
 
+/// The last lines of a log file, for a failure's message.
+std::string cola_de_registro(const fs::path& ruta) {
+  std::vector<std::string> lineas;
+  std::istringstream entrada(pruebas::leer(ruta));
+  for (std::string l; std::getline(entrada, l);) lineas.push_back(l);
+  constexpr std::size_t COLA = 40;
+  const auto desde = lineas.size() > COLA ? lineas.size() - COLA : 0;
+  std::string texto = "\n  " + ruta.filename().string() + " (" + std::to_string(lineas.size()) +
+                      " lines, the last " + std::to_string(lineas.size() - desde) + "):";
+  for (auto i = desde; i < lineas.size(); ++i) texto += "\n    " + lineas[i];
+  return texto;
+}
+
 bool tiene_clase(const nlohmann::json& p, const std::string& clase) {
   std::istringstream clases(p.value("progreso", ""));
   for (std::string c; clases >> c;) {
@@ -58,19 +74,45 @@ fs::path programa_launcher() { return fs::path(CARPETA_BUILD) / "varnok-launcher
 // for bind(0) can be handed to any other test's server or outgoing connection
 // before ours binds it, so the port is drawn at random below the kernel's
 // ephemeral range (32768 and up on Linux), where only such named ports live.
+// Two tests running at once could still draw the same one before either
+// binds it, and one launcher's driver would then attach to the other's
+// window; so each port drawn is also held, until this test program ends, by
+// a lock on a file named after it that every test program shares.
 std::uint16_t puerto_libre() {
   static thread_local std::mt19937 azar{std::random_device{}()};
+  static std::vector<int> retenidos;
+  static std::mutex cerrojo;
+  const std::lock_guard guarda(cerrojo);
+  const auto carpeta = fs::temp_directory_path() / "varnok-puertos-e2e";
+  std::error_code ec;
+  fs::create_directories(carpeta, ec);
   std::uniform_int_distribution<int> rango(20000, 32000);
-  for (int intento = 0; intento < 100; ++intento) {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (s < 0) break;
+  for (int intento = 0; intento < 200; ++intento) {
+    const int puerto = rango(azar);
+    const int reserva =
+        ::open((carpeta / std::to_string(puerto)).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (reserva < 0) continue;
+    if (::flock(reserva, LOCK_EX | LOCK_NB) != 0) {
+      ::close(reserva);
+      continue;
+    }
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) {
+      ::close(reserva);
+      break;
+    }
     sockaddr_in dir{};
     dir.sin_family = AF_INET;
     dir.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    dir.sin_port = htons(static_cast<std::uint16_t>(rango(azar)));
+    dir.sin_port = htons(static_cast<std::uint16_t>(puerto));
     const bool libre = ::bind(s, reinterpret_cast<sockaddr*>(&dir), sizeof dir) == 0;
     ::close(s);
-    if (libre) return ntohs(dir.sin_port);
+    if (!libre) {
+      ::close(reserva);
+      continue;
+    }
+    retenidos.push_back(reserva);
+    return static_cast<std::uint16_t>(puerto);
   }
   throw std::runtime_error("no free port on 127.0.0.1");
 }
@@ -180,12 +222,50 @@ std::vector<std::string> Escena::enlaces_abiertos() const {
   return enlaces;
 }
 
-Launcher::Launcher(Escena& escena, const std::string& servidor, const fs::path& programa) : escena_(escena) {
+template <typename Paso>
+auto Launcher::con_diagnostico(const std::string& que, Paso&& paso) -> decltype(paso()) {
+  try {
+    return paso();
+  } catch (const std::exception& e) {
+    throw std::runtime_error(que + ": " + e.what() + diagnostico());
+  }
+}
+
+std::string Launcher::diagnostico() {
+  const auto vivo = [](const std::unique_ptr<pruebas::Proceso>& p) -> std::string {
+    if (p == nullptr) return "not started";
+    return p->vivo() ? "alive" : "ended (" + p->como_termino() + ")";
+  };
+  const auto segundos =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - inicio_)
+          .count();
+  std::string texto = "\n  " + std::to_string(segundos) + " ms after launcher " + std::to_string(numero_) +
+                      " of the scene started; launcher " + vivo(launcher_) + ", driver " +
+                      vivo(driver_proceso_);
+  texto += cola_de_registro(escena_.tmp() / "webdriver.log");
+  texto += "\n  the automation module's events (ms after that start, process, event):";
+  const auto inicio_us =
+      std::chrono::duration_cast<std::chrono::microseconds>(inicio_.time_since_epoch()).count();
+  std::istringstream eventos(pruebas::leer(registro_automatizacion()));
+  for (std::string l; std::getline(eventos, l);) {
+    long long us = 0;
+    std::istringstream campos(l);
+    std::string resto;
+    campos >> us;
+    std::getline(campos, resto);
+    texto += "\n    " + std::to_string((us - inicio_us) / 1000) + resto;
+  }
+  return texto;
+}
+
+Launcher::Launcher(Escena& escena, const std::string& servidor, const fs::path& programa)
+    : escena_(escena), numero_(escena.nuevo_launcher()) {
   const auto inspector = puerto_libre();
   auto entorno = escena.entorno();
   // Only the tests load this module, and only into the launchers they start.
   entorno["GTK_MODULES"] = MODULO_AUTOMATIZACION;
   entorno["WEBKIT_INSPECTOR_SERVER"] = "127.0.0.1:" + std::to_string(inspector);
+  entorno["VARNOK_AUTOMATIZACION_REGISTRO"] = registro_automatizacion().string();
   launcher_ = std::make_unique<pruebas::Proceso>(
       programa, std::vector<std::string>{"--servidor", servidor, "--carpeta", escena.juego().string()},
       entorno);
@@ -193,14 +273,18 @@ Launcher::Launcher(Escena& escena, const std::string& servidor, const fs::path& 
 }
 
 void Launcher::conectar(std::uint16_t inspector, const std::function<bool()>& vivo) {
-  // WebDriver can attach once WebKit's inspector server listens.
-  const bool escucha = esperar_que(
+  // WebKit takes one session request per window: a request that reaches it
+  // before the window's view exists is refused, and every later one in the
+  // same launcher then waits for ever ("WebKitWebContext already has an
+  // active automation session"). So the driver is started only once the
+  // module says the window's page has loaded, and asked for one session.
+  const bool lista = esperar_que(
       [&] {
         if (!vivo()) throw std::runtime_error("the launcher ended at start");
-        return acepta_conexiones(inspector);
+        return pagina_cargada();
       },
-      30s);
-  if (!escucha) throw std::runtime_error("the launcher's inspector server never listened");
+      60s);
+  if (!lista) throw std::runtime_error("the launcher's page did not load within 60 s" + diagnostico());
   const auto puerto = puerto_libre();
   driver_proceso_ = std::make_unique<pruebas::Proceso>(
       "/bin/sh",
@@ -210,9 +294,17 @@ void Launcher::conectar(std::uint16_t inspector, const std::function<bool()>& vi
           "/usr/bin/WebKitWebDriver", "--host=127.0.0.1", "--replace-on-new-session",
           "--port=" + std::to_string(puerto), "--target=127.0.0.1:" + std::to_string(inspector)},
       std::map<std::string, std::string>{{"DISPLAY", escena_.pantalla()}});
-  driver_ = std::make_unique<WebDriver>(puerto, 60s);
+  con_diagnostico("attaching WebDriver", [&] { driver_ = std::make_unique<WebDriver>(puerto, 60s); });
   // The page has loaded its scripts once it has painted a state.
   esperar(pintada, 30s);
+}
+
+bool Launcher::pagina_cargada() const {
+  std::istringstream eventos(pruebas::leer(registro_automatizacion()));
+  for (std::string l; std::getline(eventos, l);) {
+    if (l.ends_with(" pagina")) return true;
+  }
+  return false;
 }
 
 Launcher::~Launcher() {
@@ -221,8 +313,12 @@ Launcher::~Launcher() {
   launcher_.reset();
 }
 
+nlohmann::json Launcher::ejecutar(const std::string& guion) {
+  return con_diagnostico("running a script in the page", [&] { return driver_->ejecutar(guion); });
+}
+
 nlohmann::json Launcher::leer() {
-  auto p = driver_->ejecutar(LEER_PAGINA);
+  auto p = con_diagnostico("reading the page", [&] { return driver_->ejecutar(LEER_PAGINA); });
   historia_.push_back(p);
   return p;
 }
@@ -249,8 +345,10 @@ for (let a = e; a; a = a.parentElement) {
 }
 return true;
 )JS";
-  esperar_que([&] { return driver_->ejecutar(QUIETO, nlohmann::json::array({selector})) == true; }, 5s);
-  driver_->pulsar(selector);
+  con_diagnostico("clicking " + selector, [&] {
+    esperar_que([&] { return driver_->ejecutar(QUIETO, nlohmann::json::array({selector})) == true; }, 5s);
+    driver_->pulsar(selector);
+  });
 }
 
 void Launcher::capturar(const std::string& paso) {
@@ -261,15 +359,17 @@ return !document.getAnimations().some(
     (x) => x.playState === 'running' && x.effect.getComputedTiming().iterations !== Infinity &&
            !(x.effect.target && x.effect.target.closest('#progreso')));
 )JS";
-  esperar_que([&] { return driver_->ejecutar(EN_REPOSO) == true; }, 3s);
-  // The driver's picture is the last frame painted: let two more frames be
-  // painted so that it shows what the page holds now.
-  driver_->ejecutar(
-      "window.__e2eMarcos = 0;"
-      "requestAnimationFrame(() => requestAnimationFrame(() => { window.__e2eMarcos = 2; }));"
-      "return 0;");
-  esperar_que([&] { return driver_->ejecutar("return window.__e2eMarcos") == 2; }, 3s);
-  driver_->capturar(escena_.siguiente_captura(paso));
+  con_diagnostico("taking the screenshot " + paso, [&] {
+    esperar_que([&] { return driver_->ejecutar(EN_REPOSO) == true; }, 3s);
+    // The driver's picture is the last frame painted: let two more frames be
+    // painted so that it shows what the page holds now.
+    driver_->ejecutar(
+        "window.__e2eMarcos = 0;"
+        "requestAnimationFrame(() => requestAnimationFrame(() => { window.__e2eMarcos = 2; }));"
+        "return 0;");
+    esperar_que([&] { return driver_->ejecutar("return window.__e2eMarcos") == 2; }, 3s);
+    driver_->capturar(escena_.siguiente_captura(paso));
+  });
 }
 
 }  // namespace e2e

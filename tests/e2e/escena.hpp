@@ -53,6 +53,8 @@ class Escena {
   [[nodiscard]] std::map<std::string, std::string> entorno() const;
   /// The next screenshot's path for step `paso`.
   fs::path siguiente_captura(const std::string& paso);
+  /// A number for the next launcher started in this scene, from 1.
+  int nuevo_launcher() { return ++launchers_; }
   /// The links the desktop's handler was started with so far, in order.
   [[nodiscard]] std::vector<std::string> enlaces_abiertos() const;
 
@@ -61,6 +63,7 @@ class Escena {
   pruebas::Xvfb xvfb_;
   pruebas::CarpetaTemporal tmp_;
   int capturas_ = 0;
+  int launchers_ = 0;
 };
 
 class Launcher {
@@ -82,19 +85,33 @@ class Launcher {
   /// Clicks the element once it and the elements around it have stopped
   /// moving (panels slide in), with a real pointer event.
   void pulsar(const std::string& selector);
-  nlohmann::json ejecutar(const std::string& guion) { return driver_->ejecutar(guion); }
+  nlohmann::json ejecutar(const std::string& guion);
   /// Saves a screenshot of the page as an artefact of the build.
   void capturar(const std::string& paso);
   pruebas::Proceso& proceso() { return *launcher_; }
 
  private:
   Escena& escena_;
+  int numero_;
   std::unique_ptr<pruebas::Proceso> launcher_;
   std::unique_ptr<pruebas::Proceso> driver_proceso_;
   std::unique_ptr<WebDriver> driver_;
   std::vector<nlohmann::json> historia_;
+  std::chrono::steady_clock::time_point inicio_ = std::chrono::steady_clock::now();
 
   void conectar(std::uint16_t inspector, const std::function<bool()>& vivo);
+  /// Runs one step of the harness; when it fails, the exception says what
+  /// the harness saw: how long the launcher has run, whether it and the
+  /// driver are alive, and the tail of the driver's log.
+  template <typename Paso>
+  auto con_diagnostico(const std::string& que, Paso&& paso) -> decltype(paso());
+  std::string diagnostico();
+  /// Whether the automation module has seen the window's page load.
+  [[nodiscard]] bool pagina_cargada() const;
+  /// Where the automation module writes what it does in this launcher.
+  [[nodiscard]] fs::path registro_automatizacion() const {
+    return escena_.tmp() / ("automatizacion-" + std::to_string(numero_) + ".log");
+  }
 };
 
 /// A port on 127.0.0.1 that nothing listens on at the moment of the call.

@@ -8,10 +8,18 @@
 // web view instead of opening a new one. WebKitWebDriver reaches the
 // process through WebKit's inspector server (WEBKIT_INSPECTOR_SERVER, set by
 // the test to an address on 127.0.0.1).
+//
+// What it does is written, a line each with the monotonic clock's
+// microseconds, to the file VARNOK_AUTOMATIZACION_REGISTRO names: the test
+// attaches WebDriver only once the line "pagina" says the window's page has
+// loaded, and shows the lines when a step fails.
 
+#include <fcntl.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -24,6 +32,7 @@ struct Automatizacion {
   Constructor vista_original = nullptr;
   GValue verdadero = G_VALUE_INIT;
   WebKitWebView* vista = nullptr;
+  int registro = -1;
 };
 
 Automatizacion& automatizacion() {
@@ -31,12 +40,37 @@ Automatizacion& automatizacion() {
   return a;
 }
 
+void anotar(const char* suceso, const char* detalle = "") {
+  const int registro = automatizacion().registro;
+  if (registro < 0) return;
+  char linea[512];
+  const int n =
+      std::snprintf(linea, sizeof linea, "%lld %d %s%s%s\n", static_cast<long long>(g_get_monotonic_time()),
+                    static_cast<int>(getpid()), suceso, *detalle != '\0' ? " " : "", detalle);
+  if (n > 0)
+    (void)!write(registro, linea,
+                 static_cast<size_t>(n) < sizeof linea ? static_cast<size_t>(n) : sizeof linea - 1);
+}
+
 // A session that starts before the window's view exists gets none, and
 // WebDriver reports that the session could not be made; the test asks again.
-WebKitWebView* vista_para_sesion(WebKitAutomationSession*, gpointer) { return automatizacion().vista; }
+WebKitWebView* vista_para_sesion(WebKitAutomationSession*, gpointer) {
+  anotar("vista pedida", automatizacion().vista != nullptr ? "y dada" : "sin vista");
+  return automatizacion().vista;
+}
+
+void al_cerrar_sesion(WebKitAutomationSession* sesion, gpointer) {
+  anotar("sesion cerrada", webkit_automation_session_get_id(sesion));
+}
 
 void al_empezar_sesion(WebKitWebContext*, WebKitAutomationSession* sesion, gpointer) {
+  anotar("sesion", webkit_automation_session_get_id(sesion));
   g_signal_connect(sesion, "create-web-view", G_CALLBACK(vista_para_sesion), nullptr);
+  g_signal_connect(sesion, "will-close", G_CALLBACK(al_cerrar_sesion), nullptr);
+}
+
+void al_cargar(WebKitWebView*, WebKitLoadEvent suceso, gpointer) {
+  if (suceso == WEBKIT_LOAD_FINISHED) anotar("pagina");
 }
 
 // Automation is allowed as soon as the web context exists, which is also
@@ -47,6 +81,7 @@ GObject* construir_contexto(GType tipo, guint n, GObjectConstructParam* propieda
   if (contexto != nullptr && !webkit_web_context_is_automation_allowed(contexto)) {
     webkit_web_context_set_automation_allowed(contexto, TRUE);
     g_signal_connect(contexto, "automation-started", G_CALLBACK(al_empezar_sesion), nullptr);
+    anotar("contexto");
   }
   return objeto;
 }
@@ -61,7 +96,11 @@ GObject* construir_vista(GType tipo, guint n, GObjectConstructParam* propiedades
     }
   }
   GObject* objeto = a.vista_original(tipo, n, propiedades);
-  if (a.vista == nullptr && objeto != nullptr) a.vista = WEBKIT_WEB_VIEW(objeto);
+  if (a.vista == nullptr && objeto != nullptr) {
+    a.vista = WEBKIT_WEB_VIEW(objeto);
+    anotar("vista");
+    g_signal_connect(a.vista, "load-changed", G_CALLBACK(al_cargar), nullptr);
+  }
   return objeto;
 }
 
@@ -70,6 +109,8 @@ GObject* construir_vista(GType tipo, guint n, GObjectConstructParam* propiedades
 extern "C" G_MODULE_EXPORT void gtk_module_init(gint*, gchar***) {
   auto& a = automatizacion();
   if (a.vista_original != nullptr) return;
+  if (const char* registro = g_getenv("VARNOK_AUTOMATIZACION_REGISTRO"); registro != nullptr)
+    a.registro = open(registro, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   g_value_init(&a.verdadero, G_TYPE_BOOLEAN);
   g_value_set_boolean(&a.verdadero, TRUE);
   auto* contexto = static_cast<GObjectClass*>(g_type_class_ref(WEBKIT_TYPE_WEB_CONTEXT));

@@ -12,6 +12,11 @@ namespace e2e {
 
 namespace {
 
+/// The driver does not listen (yet): the request reached nobody.
+struct SinConexion : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 size_t acumular(char* datos, size_t tam, size_t n, void* destino) {
   static_cast<std::string*>(destino)->append(datos, tam * n);
   return tam * n;
@@ -36,6 +41,7 @@ std::string intercambiar(const std::string& metodo, const std::string& url, cons
   const CURLcode r = curl_easy_perform(curl);
   curl_slist_free_all(cabeceras);
   curl_easy_cleanup(curl);
+  if (r == CURLE_COULDNT_CONNECT) throw SinConexion(std::string("WebDriver: ") + curl_easy_strerror(r));
   if (r != CURLE_OK) throw std::runtime_error(std::string("WebDriver: ") + curl_easy_strerror(r));
   return respuesta;
 }
@@ -63,30 +69,46 @@ std::string base64_a_bytes(const std::string& texto) {
 
 WebDriver::WebDriver(std::uint16_t puerto, std::chrono::milliseconds limite)
     : base_("http://127.0.0.1:" + std::to_string(puerto)) {
-  const auto fin = std::chrono::steady_clock::now() + limite;
-  std::string ultimo;
+  const auto inicio = std::chrono::steady_clock::now();
+  const auto fin = inicio + limite;
+  const auto ms_desde_inicio = [&] {
+    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - inicio)
+                              .count()) +
+           " ms";
+  };
+  std::string solicitudes;
+  const auto fallar = [&](const std::string& motivo) {
+    throw std::runtime_error("no WebDriver session: " + motivo + "; the session requests:" + solicitudes);
+  };
   while (std::chrono::steady_clock::now() < fin) {
-    // A request is given all the time left: WebKit keeps a session it is
-    // still setting up, and refuses any other one for the same window, so a
-    // slow request abandoned and asked again could never succeed.
+    // Only a request that reached nobody is made again. Once the driver
+    // has passed one on, WebKit holds the window's one session for it,
+    // answered or not, and would leave any other request waiting for ever.
     const auto queda =
         std::chrono::duration_cast<std::chrono::seconds>(fin - std::chrono::steady_clock::now());
+    solicitudes += "\n  POST /session at " + ms_desde_inicio();
+    std::string cuerpo;
     try {
-      auto r = nlohmann::json::parse(
-          intercambiar("POST", base_ + "/session", R"({"capabilities":{"alwaysMatch":{}}})",
-                       std::max<long>(1, queda.count())),
-          nullptr, false);
-      if (r.is_object() && r["value"].is_object() && r["value"].contains("sessionId")) {
-        sesion_ = r["value"]["sessionId"].get<std::string>();
-        return;
-      }
-      ultimo = r.dump();
+      cuerpo = intercambiar("POST", base_ + "/session", R"({"capabilities":{"alwaysMatch":{}}})",
+                            std::max<long>(1, queda.count()));
+    } catch (const SinConexion& e) {
+      solicitudes += ": " + std::string(e.what());
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      continue;
     } catch (const std::exception& e) {
-      ultimo = e.what();
+      solicitudes += ", failed at " + ms_desde_inicio() + ": " + e.what();
+      fallar("the request failed");
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    solicitudes += ", answered at " + ms_desde_inicio() + ": " + cuerpo;
+    auto r = nlohmann::json::parse(cuerpo, nullptr, false);
+    if (r.is_object() && r["value"].is_object() && r["value"].contains("sessionId")) {
+      sesion_ = r["value"]["sessionId"].get<std::string>();
+      return;
+    }
+    fallar("the driver refused it");
   }
-  throw std::runtime_error("no WebDriver session: " + ultimo);
+  fallar("the driver did not listen within " + std::to_string(limite.count()) + " ms");
 }
 
 nlohmann::json WebDriver::pedir(const std::string& metodo, const std::string& ruta,

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -17,7 +18,8 @@ namespace e2e {
 class WebDriver {
  public:
   /// Opens a session on the driver listening at 127.0.0.1:`puerto`, retrying
-  /// while the driver or the browser is not ready yet. Throws on timeout.
+  /// while the driver is not listening yet. Throws on timeout, or when the
+  /// browser side refused the session, with every request made and its answer.
   WebDriver(std::uint16_t puerto, std::chrono::milliseconds limite);
   ~WebDriver() = default;
   WebDriver(const WebDriver&) = delete;

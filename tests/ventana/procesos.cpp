@@ -93,6 +93,7 @@ bool Proceso::vivo() {
   int estado = 0;
   if (::waitpid(pid_, &estado, WNOHANG) == pid_) {
     pid_ = -1;
+    estado_ = estado;
     return false;
   }
   return true;
@@ -131,12 +132,21 @@ std::optional<int> Proceso::esperar_fin(std::chrono::milliseconds limite) {
     const pid_t r = ::waitpid(pid_, &estado, WNOHANG);
     if (r == pid_) {
       pid_ = -1;
+      estado_ = estado;
       return estado;
     }
     if (std::chrono::steady_clock::now() >= fin) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return std::nullopt;
+  // Already seen to end (by vivo(), say): its status as it was then.
+  return estado_;
+}
+
+std::string Proceso::como_termino() const {
+  if (!estado_) return {};
+  if (WIFEXITED(*estado_)) return "exit " + std::to_string(WEXITSTATUS(*estado_));
+  if (WIFSIGNALED(*estado_)) return "signal " + std::to_string(WTERMSIG(*estado_));
+  return "wait status " + std::to_string(*estado_);
 }
 
 bool hay_xvfb() { return ::access("/usr/bin/Xvfb", X_OK) == 0; }

@@ -33,11 +33,15 @@ class Proceso {
   std::string leer_linea(std::chrono::milliseconds limite);
   void terminar();
   /// Waits at most `limite` for the program to end by itself; its wait status,
-  /// or none when it is still running.
+  /// or none when it is still running (or was stopped by terminar()).
   std::optional<int> esperar_fin(std::chrono::milliseconds limite);
+  /// How the program ended, in words ("exit 0", "signal 11"), once it was
+  /// seen to end by itself; empty before.
+  [[nodiscard]] std::string como_termino() const;
 
  private:
   pid_t pid_ = -1;
+  std::optional<int> estado_;
   int salida_ = -1;
   std::string pendiente_;
 };
