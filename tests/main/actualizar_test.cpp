@@ -249,6 +249,9 @@ TEST_F(Actualizar, FalloEnElTerceroDeCinco) {
   }
   planear(ficheros, {"bin/sobra.otpkg"});
   pruebas::escribir(juego_ / "bin" / "sobra.otpkg", "x");
+  // The failing file's old copy, of the new one's size: only its digest tells it apart.
+  const auto viejo = pruebas::contenido_aleatorio(3000, 99);
+  pruebas::escribir(juego_ / "bin" / "f2.otpkg", viejo);
   web.poner("/launcher/bin/f2.otpkg", Respuesta::con_estado(404, "Not Found"));
 
   const auto respuesta = contestar("actualizar");
@@ -258,14 +261,25 @@ TEST_F(Actualizar, FalloEnElTerceroDeCinco) {
   const auto cache = cargar_cache(juego_.ruta());
   for (int i = 0; i < 5; ++i) {
     const auto& ruta = ficheros[i].ruta;
-    EXPECT_EQ(fs::exists(juego_ / ruta), i < 2) << ruta;
+    EXPECT_EQ(fs::exists(juego_ / ruta), i <= 2) << ruta;
     EXPECT_EQ(cache.ficheros.count(ruta), i < 2 ? 1U : 0U) << ruta;
   }
+  EXPECT_EQ(leer("bin/f2.otpkg"), viejo);
   EXPECT_TRUE(web.peticiones("/launcher/bin/f3.otpkg").empty());
   EXPECT_TRUE(fs::exists(juego_ / "bin" / "sobra.otpkg"));
   // Three attempts of f2, with the pause of the state between them.
   EXPECT_EQ(web.peticiones("/launcher/bin/f2.otpkg").size(), 3U);
   EXPECT_EQ(pausas(), (std::vector<std::chrono::steady_clock::duration>(2, kPausa)));
+
+  // The next check does not take the old copy for the new file: it is still
+  // pending, with every file after it.
+  web.poner("/launcher/launcher-manifiesto.json",
+            Respuesta::fichero(pruebas::manifiesto_de(ficheros).dump()));
+  const auto comprobado = contestar("comprobar", {{"verificar", false}});
+  ASSERT_TRUE(comprobado.ok) << comprobado.error;
+  std::vector<std::string> pendientes;
+  for (const auto& archivo : comprobado.valor["pendientes"]) pendientes.push_back(archivo["ruta"]);
+  EXPECT_EQ(pendientes, (std::vector<std::string>{"bin/f2.otpkg", "bin/f3.otpkg", "bin/f4.otpkg"}));
 }
 
 TEST_F(Actualizar, SinPlanYLuegoConPlan) {

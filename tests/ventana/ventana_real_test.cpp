@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <sys/wait.h>
+#include <nlohmann/json.hpp>
 
 #include "captura.hpp"
 #include "procesos.hpp"
@@ -171,6 +172,41 @@ TEST(VentanaReal, SinPantallaTerminaConSuFrase) {
     frase = linea.starts_with("error al arrancar el launcher: ");
   }
   EXPECT_TRUE(frase);
+}
+
+TEST(VentanaReal, SinOpcionCarpetaLimpiaLaCarpetaDeLosAjustes) {
+  // Started with no "--carpeta", the program takes the game folder from the
+  // settings in the data folder, and its start-up clean-up runs there before
+  // the shell fails for want of a display. A copy of the program, so that its
+  // own folder is one of the test's.
+  pruebas::CarpetaTemporal tmp;
+  const auto exe = tmp / "exe";
+  const auto juego = tmp / "juego";
+  fs::create_directories(exe);
+  fs::copy_file(fs::path(CARPETA_BUILD) / "varnok-launcher", exe / "varnok-launcher");
+  pruebas::escribir(tmp / "datos" / "Varnok" / "launcher.json",
+                    nlohmann::json{{"carpeta", juego.string()}}.dump(2));
+  struct Caso {
+    fs::path ruta;
+    bool queda;
+  };
+  const Caso casos[] = {
+      {juego / "a.dll.old4242", false},
+      {juego / "bin" / "b.otpkg.old17", false},
+      {juego / "a.dll", true},
+      {juego / "bin" / "c.otpkg.part", true},
+      {exe / "varnok-launcher.old31", false},
+  };
+  for (const auto& caso : casos) pruebas::escribir(caso.ruta, "x");
+
+  pruebas::Proceso launcher(
+      exe / "varnok-launcher", {"--servidor", "http://127.0.0.1:9/"},
+      {{"DISPLAY", ":65000"}, {"WAYLAND_DISPLAY", ""}, {"APPDATA", (tmp / "datos").string()}},
+      pruebas::Captura::salida_y_errores);
+  ASSERT_TRUE(launcher.esperar_fin(30s).has_value()) << "the launcher did not end without a display";
+  for (const auto& caso : casos) EXPECT_EQ(fs::exists(caso.ruta), caso.queda) << caso.ruta;
+  // The settings' folder came first: the program's own folder was not tried.
+  EXPECT_FALSE(fs::exists(exe / "Varnok"));
 }
 
 }  // namespace
