@@ -23,6 +23,7 @@
 #include "manifiesto/cache.hpp"
 #include "manifiesto/sha256_fichero.hpp"
 #include "manifiesto/sistema_ficheros.hpp"
+#include "soporte/atado_a_la_prueba.hpp"
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/guardar_cache.hpp"
 #include "soporte/nginx_servidor.hpp"
@@ -47,12 +48,11 @@ class Hijo {
     posix_spawn_file_actions_addclose(&acciones, tubo[0]);
     posix_spawn_file_actions_addclose(&acciones, tubo[1]);
     posix_spawn_file_actions_addopen(&acciones, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const std::string programa = ACTUALIZADOR_HIJO;
-    std::string carpeta_texto = carpeta.string();
-    std::string servidor_texto = servidor;
-    std::string programa_texto = programa;
-    char* argumentos[] = {programa_texto.data(), servidor_texto.data(), carpeta_texto.data(), nullptr};
-    const int error = ::posix_spawn(&pid_, programa.c_str(), &acciones, nullptr, argumentos, environ);
+    auto textos = pruebas::atado_a_la_prueba({ACTUALIZADOR_HIJO, servidor, carpeta.string()});
+    std::vector<char*> argumentos;
+    for (auto& t : textos) argumentos.push_back(t.data());
+    argumentos.push_back(nullptr);
+    const int error = ::posix_spawn(&pid_, pruebas::ATADOR, &acciones, nullptr, argumentos.data(), environ);
     posix_spawn_file_actions_destroy(&acciones);
     ::close(tubo[1]);
     lectura_ = tubo[0];

@@ -1,5 +1,7 @@
 #include "soporte/nginx_servidor.hpp"
 
+#include "soporte/atado_a_la_prueba.hpp"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -152,7 +154,7 @@ bool ServidorNginx::arrancar(const fs::path& carpeta, std::string_view extra, st
   const std::string prefijo = prefijo_.string() + "/";
   const std::string registro_errores = (prefijo_ / "error.log").string();
   const std::string ruta_conf = conf.string();
-  std::vector<std::string> args = {kNginx, "-e", registro_errores, "-p", prefijo, "-c", ruta_conf};
+  auto args = atado_a_la_prueba({kNginx, "-e", registro_errores, "-p", prefijo, "-c", ruta_conf});
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -163,7 +165,7 @@ bool ServidorNginx::arrancar(const fs::path& carpeta, std::string_view extra, st
   posix_spawn_file_actions_addopen(&acciones, STDOUT_FILENO, salida_errores.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&acciones, STDOUT_FILENO, STDERR_FILENO);
-  int error = posix_spawn(&pid_, kNginx, &acciones, nullptr, argv.data(), environ);
+  int error = posix_spawn(&pid_, ATADOR, &acciones, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&acciones);
   if (error != 0) {
     pid_ = -1;

@@ -57,6 +57,8 @@ class ServidorNginx {
   ServidorNginx& operator=(const ServidorNginx&) = delete;
 
   [[nodiscard]] std::uint16_t puerto() const { return puerto_; }
+  /// The server's process (nginx runs as one process here).
+  [[nodiscard]] pid_t pid() const { return pid_; }
   /// "http://127.0.0.1:<port>" followed by `ruta`.
   [[nodiscard]] std::string url(std::string_view ruta) const;
 

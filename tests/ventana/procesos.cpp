@@ -1,5 +1,7 @@
 #include "procesos.hpp"
 
+#include "soporte/atado_a_la_prueba.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -57,8 +59,9 @@ void parar_proceso(pid_t pid) {
 Proceso::Proceso(const std::filesystem::path& programa, const std::vector<std::string>& argumentos,
                  const std::map<std::string, std::string>& entorno, Captura captura) {
   const bool capturar_salida = captura != Captura::ninguna;
-  std::vector<std::string> args{programa.string()};
-  args.insert(args.end(), argumentos.begin(), argumentos.end());
+  std::vector<std::string> programa_y_argumentos{programa.string()};
+  programa_y_argumentos.insert(programa_y_argumentos.end(), argumentos.begin(), argumentos.end());
+  auto args = atado_a_la_prueba(programa_y_argumentos);
   auto env = entorno_con(entorno);
   auto argv = punteros(args);
   auto envp = punteros(env);
@@ -71,7 +74,7 @@ Proceso::Proceso(const std::filesystem::path& programa, const std::vector<std::s
     if (captura == Captura::salida_y_errores)
       ::posix_spawn_file_actions_adddup2(&acciones, tubo[1], STDERR_FILENO);
   }
-  const int error = ::posix_spawn(&pid_, programa.c_str(), &acciones, nullptr, argv.data(), envp.data());
+  const int error = ::posix_spawn(&pid_, ATADOR, &acciones, nullptr, argv.data(), envp.data());
   ::posix_spawn_file_actions_destroy(&acciones);
   if (capturar_salida) {
     ::close(tubo[1]);
@@ -159,8 +162,8 @@ Xvfb::Xvfb() {
   // and a launcher started again right after the previous one ended (a
   // test's second run, a self-update's restart) may find it unable to take
   // a connection for that moment.
-  std::vector<std::string> args{"/usr/bin/Xvfb", "-displayfd", fd,    "-screen", "0",
-                                "1280x800x24",   "-nolisten",  "tcp", "-noreset"};
+  auto args = atado_a_la_prueba(
+      {"/usr/bin/Xvfb", "-displayfd", fd, "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"});
   auto argv = punteros(args);
   posix_spawn_file_actions_t acciones;
   ::posix_spawn_file_actions_init(&acciones);

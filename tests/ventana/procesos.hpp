@@ -38,6 +38,8 @@ class Proceso {
   /// How the program ended, in words ("exit 0", "signal 11"), once it was
   /// seen to end by itself; empty before.
   [[nodiscard]] std::string como_termino() const;
+  /// The running program's process id; -1 once it has ended.
+  [[nodiscard]] pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
@@ -56,6 +58,7 @@ class Xvfb {
 
   /// ":N".
   [[nodiscard]] const std::string& pantalla() const { return pantalla_; }
+  [[nodiscard]] pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <X11/Xlib.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -207,6 +210,51 @@ TEST(VentanaReal, SinOpcionCarpetaLimpiaLaCarpetaDeLosAjustes) {
   for (const auto& caso : casos) EXPECT_EQ(fs::exists(caso.ruta), caso.queda) << caso.ruta;
   // The settings' folder came first: the program's own folder was not tried.
   EXPECT_FALSE(fs::exists(exe / "Varnok"));
+}
+
+}  // namespace
+
+namespace {
+
+// Windows of other programs come and go while the screenshot tool searches
+// the display for the launcher's: a window that goes between the search's
+// listing and its question about it must not end the search, let alone the
+// test program (Xlib's default for an X error is to exit).
+TEST(VentanaReal, LaBusquedaDeVentanasSobreviveALasQueDesaparecen) {
+  if (!pruebas::hay_xvfb()) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_NE(XInitThreads(), 0);
+  pruebas::Xvfb xvfb;
+  ASSERT_EQ(setenv("DISPLAY", xvfb.pantalla().c_str(), 1), 0);
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+
+  // Another client makes and destroys short-lived windows, each with a
+  // name and a child, as fast as it can.
+  std::atomic<bool> parar = false;
+  std::atomic<int> hechas = 0;
+  std::thread otro_cliente([&] {
+    Display* d = XOpenDisplay(xvfb.pantalla().c_str());
+    if (d == nullptr) return;
+    for (int i = 0; i < 200000 && !parar; ++i) {
+      const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+      XStoreName(d, w, "efimera");
+      XCreateSimpleWindow(d, w, 0, 0, 5, 5, 0, 0, 0);
+      XMapWindow(d, w);
+      XFlush(d);
+      XDestroyWindow(d, w);
+      XFlush(d);
+      ++hechas;
+    }
+    XCloseDisplay(d);
+  });
+  for (int i = 0; i < 3000 && hechas < 20000; ++i) {
+    muestra::InfoVentana info;
+    EXPECT_FALSE(muestra::informacion_ventana("Varnok", info));
+    GdkPixbuf* imagen = muestra::capturar_ventana("efimera");
+    if (imagen != nullptr) g_object_unref(imagen);
+  }
+  parar = true;
+  otro_cliente.join();
+  EXPECT_GT(hechas.load(), 0) << "the other client made no window";
 }
 
 }  // namespace

@@ -11,6 +11,23 @@
 namespace muestra {
 namespace {
 
+/// The windows searched belong to other programs and may go at any moment,
+/// between one request about them and the next. While this lives, an X
+/// error (BadWindow, say) is ignored rather than fatal: the request that
+/// met it just fails, and the search goes on without that window.
+class ErroresIgnorados {
+ public:
+  explicit ErroresIgnorados(GdkDisplay* pantalla) : pantalla_(pantalla) {
+    gdk_x11_display_error_trap_push(pantalla_);
+  }
+  ~ErroresIgnorados() { gdk_x11_display_error_trap_pop_ignored(pantalla_); }
+  ErroresIgnorados(const ErroresIgnorados&) = delete;
+  ErroresIgnorados& operator=(const ErroresIgnorados&) = delete;
+
+ private:
+  GdkDisplay* pantalla_;
+};
+
 Window buscar(Display* pantalla, Window ventana, const std::string& titulo, int profundidad) {
   char* nombre = nullptr;
   if (XFetchName(pantalla, ventana, &nombre) != 0 && nombre != nullptr) {
@@ -42,6 +59,7 @@ GdkPixbuf* capturar_ventana(const std::string& titulo) {
   GdkDisplay* pantalla = gdk_display_get_default();
   if (pantalla == nullptr || !GDK_IS_X11_DISPLAY(pantalla)) return nullptr;
   Display* x = GDK_DISPLAY_XDISPLAY(pantalla);
+  const ErroresIgnorados ignorados(pantalla);
   const Window xid = buscar(x, DefaultRootWindow(x), titulo, 3);
   if (xid == 0) return nullptr;
   GdkWindow* ventana = gdk_x11_window_foreign_new_for_display(pantalla, xid);
@@ -56,6 +74,7 @@ bool informacion_ventana(const std::string& titulo, InfoVentana& info) {
   GdkDisplay* pantalla = gdk_display_get_default();
   if (pantalla == nullptr || !GDK_IS_X11_DISPLAY(pantalla)) return false;
   Display* d = GDK_DISPLAY_XDISPLAY(pantalla);
+  const ErroresIgnorados ignorados(pantalla);
   const Window xid = buscar(d, DefaultRootWindow(d), titulo, 3);
   XWindowAttributes atributos;
   if (xid == 0 || XGetWindowAttributes(d, xid, &atributos) == 0) return false;
