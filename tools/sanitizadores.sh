@@ -35,10 +35,9 @@ for tipo in "${tipos[@]}"; do
   compilado=$SECONDS
   # Four at a time: instrumented, the window tests are several times slower,
   # and their bounded waits are sized for the plain build. The end-to-end
-  # scenarios are left to the plain run: they drive the shipped program
-  # through WebKit's WebDriver, whose session start fails now and then when
-  # instrumented under load, and the shell they pass through is run
-  # in-process under the sanitizers by the window and bridge tests.
+  # scenarios are left to the plain run: the shell they pass through is run
+  # in-process under the sanitizers by the window and bridge tests, and
+  # instrumented they would add minutes to each run.
   (cd "$build" && ctest --output-on-failure -j 4 -E '^(pagina|windows_bajo_wine|E2e\..*)$' "$@")
   echo "$tipo: built in $((compilado - inicio)) s, tests ran in $((SECONDS - compilado)) s"
 done
