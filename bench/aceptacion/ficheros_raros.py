@@ -133,7 +133,9 @@ def pico_kb(pid):
 
 def cache_lista(juego):
     ruta = os.path.join(juego, "bin", ".launcher-cache.json")
-    if not os.path.isfile(ruta) or os.path.islink(ruta):
+    # Not read while a planted file still stands there (the sparse one would
+    # hold this loop for seconds at each look).
+    if not os.path.isfile(ruta) or os.path.islink(ruta) or os.path.getsize(ruta) > 1 << 20:
         return False
     try:
         with open(ruta, "rb") as f:
