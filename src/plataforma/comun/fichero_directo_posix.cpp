@@ -54,13 +54,17 @@ std::error_code FicheroDirecto::abrir(const std::filesystem::path& ruta, Modo mo
   struct stat datos {};
   const int banderas = ::fcntl(descriptor, F_GETFL);
   if (banderas < 0 || ::fcntl(descriptor, F_SETFL, banderas & ~O_NONBLOCK) != 0 ||
-      (modo == Modo::vaciar && ::ftruncate(descriptor, 0) != 0) || ::fstat(descriptor, &datos) != 0) {
+      ::fstat(descriptor, &datos) != 0) {
     const auto error = error_sistema();
     ::close(descriptor);
     return error;
   }
   descriptor_ = descriptor;
   fin_ = static_cast<std::uint64_t>(datos.st_size);
+  // Only a file that holds something is cut: ext4 writes a file cut to
+  // empty back to disk as it is closed, which a new partial file must not
+  // wait for (O_TRUNC spared a file just made the same way).
+  if (modo == Modo::vaciar && fin_ > 0) return recortar(0);
   return {};
 }
 

@@ -72,7 +72,7 @@ std::error_code FicheroDirecto::abrir(const std::filesystem::path& ruta, Modo mo
   }
   descriptor_ = reinterpret_cast<std::intptr_t>(handle);
   fin_ = static_cast<std::uint64_t>(tam.QuadPart);
-  if (modo == Modo::vaciar) return recortar(0);
+  if (modo == Modo::vaciar && fin_ > 0) return recortar(0);
   return {};
 }
 
