@@ -37,7 +37,7 @@ int digests(int argc, char** argv) {
 /// The manifest's records; its text is let go once they are read, as the
 /// check keeps only the records.
 std::optional<varnok::Manifiesto> manifiesto_de(const char* ruta) {
-  const auto texto = plataforma::leer_fichero(ruta);
+  const auto texto = plataforma::leer_fichero(ruta, varnok::TAM_MAXIMO_MANIFIESTO);
   if (!texto) {
     std::fprintf(stderr, "%s: cannot be read\n", ruta);
     return std::nullopt;

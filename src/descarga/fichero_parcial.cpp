@@ -1,20 +1,17 @@
 #include "descarga/fichero_parcial.hpp"
 
-#include "manifiesto/sistema_ficheros.hpp"
+#include "plataforma/comun/fichero_propio.hpp"
 
 namespace varnok {
 
 namespace fs = std::filesystem;
 
 std::optional<std::uint64_t> tam_parcial(const fs::path& ruta) {
-  std::error_code error;
-  if (fs::is_symlink(fs::symlink_status(ruta, error))) {
-    fs::remove(ruta, error);
-    return std::nullopt;
-  }
-  const auto datos = leer_metadatos(ruta);
-  if (!datos) return std::nullopt;
-  return datos->tam;
+  using plataforma::Ocupante;
+  const auto hay = plataforma::que_hay_en(ruta);
+  if (hay.ocupante == Ocupante::ajeno) (void)plataforma::quitar_nombre(ruta);
+  if (hay.ocupante != Ocupante::propio) return std::nullopt;
+  return hay.tam;
 }
 
 std::error_code FicheroParcial::abrir(const fs::path& ruta, bool anadir) {

@@ -1,8 +1,9 @@
 #pragma once
 // The partial file of a download, open for writing: created empty or opened
-// to append, written block by block, and closed once. A symbolic link
-// standing at its name is never written through: it is removed like any
-// other stale partial file.
+// to append, written block by block, and closed once. Only a file of ours is
+// resumed or written (plataforma/comun/fichero_propio.hpp): a link, a pipe,
+// a device or a file with another name standing at its name is removed like
+// any other stale partial file, never written through.
 
 #include <cstdint>
 #include <filesystem>
@@ -14,15 +15,15 @@
 
 namespace varnok {
 
-/// The length of the partial file at `ruta`, from its own metadata: a link
-/// standing there is removed and counts as no partial file; none also when
-/// nothing can be read.
+/// The length of the partial file at `ruta`, from its own metadata, when it
+/// is a file of ours; anything else standing there but a folder is removed
+/// and counts as no partial file. None also when nothing can be read.
 std::optional<std::uint64_t> tam_parcial(const std::filesystem::path& ruta);
 
 class FicheroParcial {
  public:
-  /// Opens `ruta`: appending to what it holds (it must exist, and not be a
-  /// link), or created (truncated) empty, a link at the name replaced.
+  /// Opens `ruta`: appending to what it holds (it must exist and be ours),
+  /// or created (truncated) empty, anything not ours at the name replaced.
   std::error_code abrir(const std::filesystem::path& ruta, bool anadir);
   /// Writes the whole block at the end.
   std::error_code escribir(std::string_view bloque) { return fichero_.anadir(bloque); }

@@ -1,11 +1,10 @@
 #include "main/ajustes.hpp"
 
-#include <cerrno>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
 #include "plataforma/comun/fichero.hpp"
+#include "plataforma/comun/fichero_directo.hpp"
 #include "plataforma/json/registro.hpp"
 #include "plataforma/sistema/sistema.hpp"
 
@@ -49,12 +48,6 @@ plataforma::Error no_guardado(const std::string& causa) {
   return plataforma::fallo("no se pudieron guardar los ajustes: " + causa);
 }
 
-/// The system's text for the last failed file operation.
-std::string causa_sistema() {
-  const int codigo = errno;
-  return codigo != 0 ? std::generic_category().message(codigo) : "error de escritura";
-}
-
 }  // namespace
 
 Ajustes ajustes_por_defecto() { return Ajustes{}; }
@@ -71,7 +64,9 @@ plataforma::Resultado<Ajustes> leer_ajustes(std::string_view texto) {
 }
 
 Ajustes cargar_ajustes(const fs::path& ruta) {
-  const auto texto = plataforma::leer_fichero(ruta);
+  // Read by the rule for files in the player's folders: a pipe or a device
+  // at the name reads as no file, and the read is bounded.
+  const auto texto = plataforma::leer_fichero(ruta, TAM_MAXIMO_AJUSTES);
   if (!texto || !plataforma::es_utf8(*texto)) return ajustes_por_defecto();
   auto ajustes = leer_ajustes(*texto);
   if (!ajustes) return ajustes_por_defecto();
@@ -95,19 +90,15 @@ plataforma::Resultado<void> escribir_ajustes(const fs::path& ruta, const Ajustes
   // never leaves a torn settings file behind.
   fs::path temporal = ruta;
   temporal += ".tmp" + std::to_string(plataforma::id_proceso());
-  {
-    errno = 0;
-    std::ofstream salida(temporal, std::ios::binary | std::ios::trunc);
-    if (!salida) {
-      return no_guardado(causa_sistema());
-    }
-    salida.write(texto.data(), static_cast<std::streamsize>(texto.size()));
-    salida.close();
-    if (!salida) {
-      const auto causa = causa_sistema();
-      fs::remove(temporal, ec);
-      return no_guardado(causa);
-    }
+  // The temporary name is written in place: anything not ours standing
+  // there is replaced, never written through.
+  plataforma::FicheroDirecto salida;
+  auto error = salida.abrir(temporal, plataforma::FicheroDirecto::Modo::vaciar);
+  if (!error) error = salida.anadir(texto);
+  if (const auto cierre = salida.cerrar(); !error) error = cierre;
+  if (error) {
+    fs::remove(temporal, ec);
+    return no_guardado(error.message());
   }
   fs::rename(temporal, ruta, ec);
   if (ec) {

@@ -1,6 +1,7 @@
 #pragma once
 // The player's settings and their file "launcher.json" in the per-user data folder.
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -35,6 +36,11 @@ std::filesystem::path ruta_ajustes(const std::filesystem::path& datos);
 /// The settings file at `ruta`. Never fails: anything wrong with the file
 /// gives the defaults.
 Ajustes cargar_ajustes(const std::filesystem::path& ruta);
+
+/// The largest settings file that is read; a larger one gives the defaults.
+/// What the page can save is far smaller (a folder's path, a news item's
+/// identifier); anything beyond it is no settings file of ours.
+inline constexpr std::size_t TAM_MAXIMO_AJUSTES = std::size_t{1} << 20;
 
 /// Writes the two-space indented form to `ruta`, creating its folder; fails
 /// with "no se pudieron guardar los ajustes: {}".

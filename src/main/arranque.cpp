@@ -1,10 +1,10 @@
 #include "main/arranque.hpp"
 
-#include <fstream>
 #include <system_error>
 
 #include "main/texto_ruta.hpp"
 #include "plataforma/comun/fichero.hpp"
+#include "plataforma/comun/fichero_directo.hpp"
 #include "plataforma/sistema/sistema.hpp"
 
 namespace varnok {
@@ -53,8 +53,11 @@ std::string_view recortar(std::string_view texto) {
   return texto;
 }
 
+/// The largest server file that is read: an address and a few comment lines.
+constexpr std::size_t kTamMaximoFicheroServidor = std::size_t{64} * 1024;
+
 std::optional<std::string> servidor_de_fichero(const fs::path& carpeta) {
-  const auto texto = plataforma::leer_fichero(carpeta / "launcher-servidor.txt");
+  const auto texto = plataforma::leer_fichero(carpeta / "launcher-servidor.txt", kTamMaximoFicheroServidor);
   if (!texto || !plataforma::es_utf8(*texto)) return std::nullopt;
   std::string_view resto = *texto;
   while (!resto.empty()) {
@@ -102,10 +105,10 @@ bool carpeta_escribible(const fs::path& carpeta) {
   fs::create_directories(carpeta, ec);
   if (ec) return false;
   const fs::path prueba = carpeta / ".varnok-prueba";
-  {
-    std::ofstream salida(prueba, std::ios::binary | std::ios::trunc);
-    if (!salida) return false;
-  }
+  // Written in place like any file of ours in the game folder: anything not
+  // ours at the name is replaced, never written through.
+  plataforma::FicheroDirecto salida;
+  if (salida.abrir(prueba, plataforma::FicheroDirecto::Modo::vaciar) || salida.cerrar()) return false;
   fs::remove(prueba, ec);
   return true;
 }

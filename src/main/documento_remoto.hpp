@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "manifiesto/json_registros.hpp"
 #include "plataforma/http/cliente_http.hpp"
 
 namespace varnok {
@@ -14,9 +15,8 @@ namespace varnok {
 /// already there).
 plataforma::Cabeceras con_no_cache(plataforma::Cabeceras cabeceras);
 
-/// The largest manifest that is read: far above any real one, and a bound on
-/// the memory that a body without end can take.
-inline constexpr std::size_t TAM_MAXIMO_DOCUMENTO = std::size_t{64} << 20;
+/// The largest manifest that is read (the manifest's records keep the bound).
+inline constexpr std::size_t TAM_MAXIMO_DOCUMENTO = TAM_MAXIMO_MANIFIESTO;
 
 /// The sentence for a manifest beyond TAM_MAXIMO_DOCUMENTO.
 inline constexpr std::string_view DOCUMENTO_EXCESIVO =

@@ -9,8 +9,12 @@ namespace fs = std::filesystem;
 
 fs::path ruta_cache(const fs::path& carpeta) { return carpeta / "bin" / ".launcher-cache.json"; }
 
+std::optional<std::string> leer_texto_cache(const fs::path& carpeta) {
+  return plataforma::leer_fichero(ruta_cache(carpeta), TAM_MAXIMO_CACHE);
+}
+
 Cache cargar_cache(const fs::path& carpeta) {
-  const auto texto = plataforma::leer_fichero(ruta_cache(carpeta));
+  const auto texto = leer_texto_cache(carpeta);
   // The text must be UTF-8 throughout. The reader sees to it: outside its
   // strings only ASCII can be read, and every string, skipped or kept, is
   // checked, so a text that is not UTF-8 never reads as a cache.

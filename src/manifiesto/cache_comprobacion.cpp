@@ -6,7 +6,6 @@
 
 #include "manifiesto/cache.hpp"
 #include "manifiesto/json_registros.hpp"
-#include "plataforma/comun/fichero.hpp"
 #include "plataforma/comun/utf8.hpp"
 #include "plataforma/json/tramo_llano.hpp"
 
@@ -120,7 +119,7 @@ CacheDeComprobacion::CacheDeComprobacion(std::filesystem::path carpeta, bool vac
 }
 
 void CacheDeComprobacion::leer() {
-  if (auto leido = plataforma::leer_fichero(ruta_cache(carpeta_))) texto_ = std::move(*leido);
+  if (auto leido = leer_texto_cache(carpeta_)) texto_ = std::move(*leido);
   if (texto_.empty()) return;
   if (leer_cache_compacta(texto_, entradas_)) {
     texto_al_dia_ = true;

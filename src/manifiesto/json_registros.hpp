@@ -15,6 +15,9 @@
 
 namespace varnok {
 
+/// The largest manifest that is read: far above any real one, and a bound on
+/// the memory that a body without end can take.
+inline constexpr std::size_t TAM_MAXIMO_MANIFIESTO = std::size_t{64} << 20;
 /// The most files a manifest may list. Real games list up to a few hundred
 /// thousand; a document under the size cap could otherwise describe millions
 /// of tiny entries, each costing many times its text once read and planned.

@@ -7,6 +7,7 @@
 
 #include "manifiesto/hex.hpp"
 #include "manifiesto/sha256_fichero.hpp"
+#include "plataforma/comun/fichero_lectura.hpp"
 #include "plataforma/sistema/texto_ancho_windows.hpp"
 
 namespace varnok {
@@ -16,9 +17,14 @@ namespace {
 constexpr DWORD kTamBloque = 1024 * 1024;
 constexpr ULONG kTamResumen = 32;
 
-struct CerrarHandle {
-  void operator()(HANDLE fichero) const { ::CloseHandle(fichero); }
-};
+// The system's own sentence for its codes, the rule's own for the rest.
+std::string texto_error(const std::error_code& error) {
+  if (error.category() == std::system_category()) {
+    return plataforma::texto_error_sistema(static_cast<unsigned long>(error.value()));
+  }
+  return error.message();
+}
+
 struct CerrarAlgoritmo {
   void operator()(BCRYPT_ALG_HANDLE algoritmo) const { ::BCryptCloseAlgorithmProvider(algoritmo, 0); }
 };
@@ -29,11 +35,12 @@ struct DestruirHash {
 }  // namespace
 
 plataforma::Resultado<std::string> sha256_fichero(const std::filesystem::path& ruta) {
-  const HANDLE abierto = ::CreateFileW(ruta.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (abierto == INVALID_HANDLE_VALUE)
-    return plataforma::fallo(plataforma::texto_error_sistema(::GetLastError()));
-  const std::unique_ptr<void, CerrarHandle> fichero(abierto);
+  // Only a file on a disk is read: a pipe or a device reached through a
+  // link cannot hold a check.
+  plataforma::FicheroLectura fichero;
+  if (const auto error = fichero.abrir(ruta, plataforma::FicheroLectura::Reparto::lectores)) {
+    return plataforma::fallo(texto_error(error));
+  }
 
   BCRYPT_ALG_HANDLE algoritmo_abierto = nullptr;
   if (!BCRYPT_SUCCESS(
@@ -50,12 +57,12 @@ plataforma::Resultado<std::string> sha256_fichero(const std::filesystem::path& r
 
   const auto bloque = std::make_unique_for_overwrite<unsigned char[]>(kTamBloque);
   while (true) {
-    DWORD leidos = 0;
-    if (!::ReadFile(fichero.get(), bloque.get(), kTamBloque, &leidos, nullptr)) {
-      return plataforma::fallo(plataforma::texto_error_sistema(::GetLastError()));
+    std::size_t leidos = 0;
+    if (const auto error = fichero.leer(bloque.get(), kTamBloque, leidos)) {
+      return plataforma::fallo(texto_error(error));
     }
     if (leidos == 0) break;
-    if (!BCRYPT_SUCCESS(::BCryptHashData(hash.get(), bloque.get(), leidos, 0))) {
+    if (!BCRYPT_SUCCESS(::BCryptHashData(hash.get(), bloque.get(), static_cast<ULONG>(leidos), 0))) {
       return plataforma::fallo("SHA-256 no disponible");
     }
   }

@@ -3,13 +3,6 @@
 // cache entry that vouches for a digest its file lacks, and the next run
 // finishes the job.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,15 +13,13 @@
 #include <vector>
 
 #include "descarga/apoyo_descarga.hpp"
+#include "descarga/hijo_actualizador.hpp"
 #include "manifiesto/cache.hpp"
 #include "manifiesto/sha256_fichero.hpp"
 #include "manifiesto/sistema_ficheros.hpp"
-#include "soporte/atado_a_la_prueba.hpp"
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/guardar_cache.hpp"
 #include "soporte/nginx_servidor.hpp"
-
-extern char** environ;  // NOLINT
 
 namespace varnok {
 namespace {
@@ -36,87 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The child launcher, its standard output read line by line.
-class Hijo {
- public:
-  Hijo(const std::string& servidor, const fs::path& carpeta) {
-    int tubo[2];
-    if (::pipe(tubo) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t acciones;
-    posix_spawn_file_actions_init(&acciones);
-    posix_spawn_file_actions_adddup2(&acciones, tubo[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&acciones, tubo[0]);
-    posix_spawn_file_actions_addclose(&acciones, tubo[1]);
-    posix_spawn_file_actions_addopen(&acciones, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    auto textos = pruebas::atado_a_la_prueba({ACTUALIZADOR_HIJO, servidor, carpeta.string()});
-    std::vector<char*> argumentos;
-    for (auto& t : textos) argumentos.push_back(t.data());
-    argumentos.push_back(nullptr);
-    const int error = ::posix_spawn(&pid_, pruebas::ATADOR, &acciones, nullptr, argumentos.data(), environ);
-    posix_spawn_file_actions_destroy(&acciones);
-    ::close(tubo[1]);
-    lectura_ = tubo[0];
-    if (error != 0) throw std::runtime_error("posix_spawn");
-  }
-  ~Hijo() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      esperar_fin();
-    }
-    ::close(lectura_);
-  }
-  Hijo(const Hijo&) = delete;
-  Hijo& operator=(const Hijo&) = delete;
-
-  /// The next line, or none when the child closed its output or 60 s passed.
-  std::optional<std::string> linea() {
-    const auto limite = std::chrono::steady_clock::now() + 60s;
-    while (true) {
-      if (const auto fin = pendiente_.find('\n'); fin != std::string::npos) {
-        auto linea = pendiente_.substr(0, fin);
-        pendiente_.erase(0, fin + 1);
-        return linea;
-      }
-      const auto queda =
-          std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
-      if (queda <= 0ms) return std::nullopt;
-      pollfd sondeo{lectura_, POLLIN, 0};
-      if (::poll(&sondeo, 1, static_cast<int>(queda.count())) <= 0) continue;
-      char bloque[4096];
-      const auto leidos = ::read(lectura_, bloque, sizeof bloque);
-      if (leidos <= 0) return std::nullopt;
-      pendiente_.append(bloque, static_cast<std::size_t>(leidos));
-    }
-  }
-
-  /// Kills the child; true when it was still running (it had not exited).
-  bool matar() {
-    const bool vivo = ::waitpid(pid_, &estado_, WNOHANG) == 0;
-    if (vivo) {
-      ::kill(pid_, SIGKILL);
-      esperar_fin();
-    }
-    pid_ = -1;
-    return vivo;
-  }
-
-  /// Waits for the child to end by itself and gives its exit code (-1 if killed).
-  int codigo_salida() {
-    esperar_fin();
-    pid_ = -1;
-    return WIFEXITED(estado_) ? WEXITSTATUS(estado_) : -1;
-  }
-
- private:
-  void esperar_fin() {
-    while (::waitpid(pid_, &estado_, 0) < 0 && errno == EINTR) {
-    }
-  }
-  pid_t pid_ = -1;
-  int lectura_ = -1;
-  int estado_ = 0;
-  std::string pendiente_;
-};
+using pruebas::Hijo;
 
 struct Fichero {
   std::string ruta;

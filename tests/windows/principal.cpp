@@ -16,5 +16,6 @@ int main(int argc, char** argv) {
   prueba::casos_motor(arnes);
   prueba::casos_autoactualizacion(arnes);
   prueba::casos_red(arnes);
+  prueba::casos_ficheros_raros(arnes);
   return arnes.cerrar();
 }

@@ -2,30 +2,38 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
+
+#include "plataforma/comun/fichero_lectura.hpp"
 
 namespace plataforma {
 
-std::optional<std::string> leer_fichero(const std::filesystem::path& ruta) {
+std::optional<std::string> leer_fichero(const std::filesystem::path& ruta, std::size_t tam_maximo) {
   try {
-    std::ifstream entrada(ruta, std::ios::binary);
-    if (!entrada) return std::nullopt;
-    std::string texto;
-    // Room for the whole file at once, so that a large one is not copied as
-    // it grows; a file that grows meanwhile is still read to its end.
-    std::error_code sin_tam;
-    if (const auto tam = std::filesystem::file_size(ruta, sin_tam); !sin_tam) {
-      texto.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(tam, std::uintmax_t{1} << 30)));
+    FicheroLectura fichero;
+    if (fichero.abrir(ruta)) return std::nullopt;
+    if (fichero.tam() > tam_maximo) return std::nullopt;
+    // The size it had when opened is read straight into its place.
+    std::string texto(static_cast<std::size_t>(fichero.tam()), '\0');
+    std::size_t hecho = 0;
+    while (hecho < texto.size()) {
+      std::size_t leidos = 0;
+      if (fichero.leer(texto.data() + hecho, texto.size() - hecho, leidos)) return std::nullopt;
+      if (leidos == 0) {
+        texto.resize(hecho);
+        return texto;
+      }
+      hecho += leidos;
     }
-    std::array<char, 64 * 1024> bloque{};
-    // istream::read turns a failed read (a folder, an I/O error) into badbit
-    // instead of letting the buffer's exception through.
-    while (entrada.read(bloque.data(), bloque.size()) || entrada.gcount() > 0) {
-      texto.append(bloque.data(), static_cast<std::size_t>(entrada.gcount()));
-      if (!entrada) break;
+    // A file that grew meanwhile is read on to its end, up to the bound.
+    std::array<char, std::size_t{64} * 1024> bloque{};
+    while (true) {
+      std::size_t leidos = 0;
+      const std::size_t pedidos = std::min(bloque.size(), tam_maximo + 1 - texto.size());
+      if (fichero.leer(bloque.data(), pedidos, leidos)) return std::nullopt;
+      if (leidos == 0) return texto;
+      texto.append(bloque.data(), leidos);
+      if (texto.size() > tam_maximo) return std::nullopt;
     }
-    if (entrada.bad()) return std::nullopt;
-    return texto;
   } catch (const std::exception&) {
     return std::nullopt;
   }

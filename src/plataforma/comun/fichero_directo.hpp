@@ -1,8 +1,10 @@
 #pragma once
 // A file written straight to the system: each call is one or more system
 // calls at a given offset, and no byte is kept in user space between calls,
-// so a write that failed can never reach the file later. A symbolic link
-// standing at the file's name is never followed.
+// so a write that failed can never reach the file later. Only a file of ours
+// is written in place (fichero_propio.hpp): a link, a pipe, a device or a
+// file with another name standing at the file's name is never written
+// through.
 
 #include <cstdint>
 #include <filesystem>
@@ -24,9 +26,11 @@ class FicheroDirecto {
   FicheroDirecto(const FicheroDirecto&) = delete;
   FicheroDirecto& operator=(const FicheroDirecto&) = delete;
 
-  /// Opens `ruta` for writing. A link standing at that name is not followed:
-  /// with `crear` and `vaciar` it is removed and a plain file made in its
-  /// place, with `existente` the open fails.
+  /// Opens `ruta` for writing, never waiting on what stands there. Anything
+  /// but a regular file with one name (a link, a pipe, a device, a hard
+  /// link) is not followed nor written: with `crear` and `vaciar` the name
+  /// is removed and a plain file made in its place, with `existente` the
+  /// open fails (`error_fichero_ajeno`). A folder at the name fails the open.
   std::error_code abrir(const std::filesystem::path& ruta, Modo modo);
   [[nodiscard]] bool abierto() const { return descriptor_ != kCerrado; }
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "plataforma/comun/fichero_directo.hpp"
+#include "plataforma/comun/fichero_propio.hpp"
 
 namespace plataforma {
 
@@ -12,30 +13,58 @@ namespace {
 
 std::error_code error_sistema() { return {errno != 0 ? errno : EIO, std::generic_category()}; }
 
+// A regular file with no other name: written in place it changes nothing
+// but itself.
+bool es_nuestro(int descriptor) {
+  struct stat datos {};
+  return ::fstat(descriptor, &datos) == 0 && S_ISREG(datos.st_mode) && datos.st_nlink == 1;
+}
+
 }  // namespace
 
 FicheroDirecto::~FicheroDirecto() { (void)cerrar(); }
 
 std::error_code FicheroDirecto::abrir(const std::filesystem::path& ruta, Modo modo) {
   (void)cerrar();
-  int banderas = O_WRONLY | O_CLOEXEC | O_NOFOLLOW;
-  if (modo != Modo::existente) banderas |= O_CREAT;
-  if (modo == Modo::vaciar) banderas |= O_TRUNC;
-  int descriptor = ::open(ruta.c_str(), banderas, 0666);
-  // A link at the name (ELOOP) is taken away like any other stale file and
-  // the file made anew, once.
-  if (descriptor < 0 && errno == ELOOP && modo != Modo::existente && ::unlink(ruta.c_str()) == 0) {
-    descriptor = ::open(ruta.c_str(), banderas, 0666);
+  // Never O_TRUNC here: a file with another name elsewhere must not be cut
+  // before it is looked at. O_NONBLOCK: a pipe or a device at the name does
+  // not hold the open.
+  constexpr int kBase = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  int descriptor = ::open(ruta.c_str(), modo == Modo::existente ? kBase : kBase | O_CREAT, 0666);
+  bool nuestro = false;
+  if (descriptor >= 0) {
+    nuestro = es_nuestro(descriptor);
+  } else if (errno != ELOOP && errno != ENXIO) {
+    // ELOOP: a link at the name; ENXIO: a pipe with no reader, or a socket.
+    return error_sistema();
   }
-  if (descriptor < 0) return error_sistema();
+  if (!nuestro) {
+    if (descriptor >= 0) ::close(descriptor);
+    if (modo == Modo::existente) return error_fichero_ajeno();
+    // What stands there is taken away like any other stale file and the
+    // file made anew, once; a name taken again meanwhile is not ours either.
+    if (const auto error = quitar_nombre(ruta)) return error;
+    descriptor = ::open(ruta.c_str(), kBase | O_CREAT | O_EXCL, 0666);
+    if (descriptor < 0) return error_sistema();
+    if (!es_nuestro(descriptor)) {
+      ::close(descriptor);
+      return error_fichero_ajeno();
+    }
+  }
   struct stat datos {};
-  if (::fstat(descriptor, &datos) != 0) {
+  const int banderas = ::fcntl(descriptor, F_GETFL);
+  if (banderas < 0 || ::fcntl(descriptor, F_SETFL, banderas & ~O_NONBLOCK) != 0 ||
+      ::fstat(descriptor, &datos) != 0) {
     const auto error = error_sistema();
     ::close(descriptor);
     return error;
   }
   descriptor_ = descriptor;
   fin_ = static_cast<std::uint64_t>(datos.st_size);
+  // Only a file that holds something is cut: ext4 writes a file cut to
+  // empty back to disk as it is closed, which a new partial file must not
+  // wait for (O_TRUNC spared a file just made the same way).
+  if (modo == Modo::vaciar && fin_ > 0) return recortar(0);
   return {};
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "plataforma/comun/fichero_directo.hpp"
+#include "plataforma/comun/fichero_propio.hpp"
+#include "plataforma/comun/fichero_propio_windows.hpp"
 
 namespace plataforma {
 
@@ -15,19 +17,24 @@ std::error_code error_sistema() {
 
 HANDLE como_handle(std::intptr_t descriptor) { return reinterpret_cast<HANDLE>(descriptor); }
 
-// Opens the name itself (a reparse point is not followed) and says whether
-// what stands there is one.
-HANDLE abrir_sin_seguir(const std::filesystem::path& ruta, DWORD disposicion, bool& es_enlace) {
-  const HANDLE handle =
-      ::CreateFileW(ruta.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, disposicion, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  es_enlace = false;
-  if (handle == INVALID_HANDLE_VALUE) return handle;
-  FILE_ATTRIBUTE_TAG_INFO etiqueta{};
-  if (::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &etiqueta, sizeof(etiqueta)) != 0) {
-    es_enlace = (etiqueta.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  }
-  return handle;
+// Opens the name itself (a reparse point is not followed).
+HANDLE abrir_sin_seguir(const std::filesystem::path& ruta, DWORD disposicion) {
+  return ::CreateFileW(ruta.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, disposicion, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+// A file on a disk with no other name: written in place it changes nothing
+// but itself.
+bool es_nuestro(HANDLE handle) {
+  const DatosHandle datos = datos_handle(handle);
+  return datos.fichero && datos.nombres == 1;
+}
+
+// A reparse point that could not be opened for writing (a junction, a link
+// to a folder): the name is not ours either.
+bool es_enlace_cerrado(const std::filesystem::path& ruta) {
+  const DWORD atributos = ::GetFileAttributesW(ruta.c_str());
+  return atributos != INVALID_FILE_ATTRIBUTES && (atributos & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 }  // namespace
@@ -36,26 +43,27 @@ FicheroDirecto::~FicheroDirecto() { (void)cerrar(); }
 
 std::error_code FicheroDirecto::abrir(const std::filesystem::path& ruta, Modo modo) {
   (void)cerrar();
-  const DWORD disposicion = modo == Modo::existente ? OPEN_EXISTING : OPEN_ALWAYS;
-  bool es_enlace = false;
-  HANDLE handle = abrir_sin_seguir(ruta, disposicion, es_enlace);
-  if (handle != INVALID_HANDLE_VALUE && es_enlace) {
-    // A link at the name is taken away like any other stale file and the
-    // file made anew, once; an existing file must not be one.
-    ::CloseHandle(handle);
-    handle = INVALID_HANDLE_VALUE;
-    if (modo == Modo::existente) {
-      ::SetLastError(ERROR_CANT_ACCESS_FILE);
-    } else if (::DeleteFileW(ruta.c_str()) != 0 || ::RemoveDirectoryW(ruta.c_str()) != 0) {
-      handle = abrir_sin_seguir(ruta, disposicion, es_enlace);
-      if (handle != INVALID_HANDLE_VALUE && es_enlace) {
-        ::CloseHandle(handle);
-        handle = INVALID_HANDLE_VALUE;
-        ::SetLastError(ERROR_CANT_ACCESS_FILE);
-      }
+  HANDLE handle = abrir_sin_seguir(ruta, modo == Modo::existente ? OPEN_EXISTING : OPEN_ALWAYS);
+  bool nuestro = false;
+  if (handle != INVALID_HANDLE_VALUE) {
+    nuestro = es_nuestro(handle);
+  } else if (const auto error = error_sistema(); !es_enlace_cerrado(ruta)) {
+    return error;
+  }
+  if (!nuestro) {
+    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+    if (modo == Modo::existente) return error_fichero_ajeno();
+    // What stands there (a link, a junction, a file with another name, a
+    // device) is taken away like any other stale file and the file made
+    // anew, once; a name taken again meanwhile is not ours either.
+    if (const auto error = quitar_nombre(ruta)) return error;
+    handle = abrir_sin_seguir(ruta, CREATE_NEW);
+    if (handle == INVALID_HANDLE_VALUE) return error_sistema();
+    if (!es_nuestro(handle)) {
+      ::CloseHandle(handle);
+      return error_fichero_ajeno();
     }
   }
-  if (handle == INVALID_HANDLE_VALUE) return error_sistema();
   LARGE_INTEGER tam{};
   if (::GetFileSizeEx(handle, &tam) == 0) {
     const auto error = error_sistema();
@@ -64,7 +72,7 @@ std::error_code FicheroDirecto::abrir(const std::filesystem::path& ruta, Modo mo
   }
   descriptor_ = reinterpret_cast<std::intptr_t>(handle);
   fin_ = static_cast<std::uint64_t>(tam.QuadPart);
-  if (modo == Modo::vaciar) return recortar(0);
+  if (modo == Modo::vaciar && fin_ > 0) return recortar(0);
   return {};
 }
 

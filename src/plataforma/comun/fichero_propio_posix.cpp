@@ -1,0 +1,24 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "plataforma/comun/fichero_propio.hpp"
+
+namespace plataforma {
+
+QueHay que_hay_en(const std::filesystem::path& ruta) {
+  struct stat datos {};
+  if (::lstat(ruta.c_str(), &datos) != 0) return {};
+  if (S_ISDIR(datos.st_mode)) return {Ocupante::carpeta, 0};
+  if (!S_ISREG(datos.st_mode) || datos.st_nlink != 1) return {Ocupante::ajeno, 0};
+  return {Ocupante::propio, static_cast<std::uint64_t>(datos.st_size)};
+}
+
+std::error_code quitar_nombre(const std::filesystem::path& ruta) {
+  errno = 0;
+  if (::unlink(ruta.c_str()) == 0) return {};
+  return {errno != 0 ? errno : EIO, std::generic_category()};
+}
+
+}  // namespace plataforma

@@ -1,0 +1,87 @@
+// The rule for files found in the player's folders, at the platform layer:
+// what is read (only regular files, links followed, up to a bound) and what
+// is written in place (only a regular file with one name).
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "plataforma/comun/fichero.hpp"
+#include "plataforma/comun/fichero_directo.hpp"
+#include "plataforma/comun/fichero_propio.hpp"
+#include "soporte/carpeta_temporal.hpp"
+
+namespace plataforma {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(LeerFichero, HastaElTopeYSoloFicherosNormales) {
+  pruebas::CarpetaTemporal carpeta;
+  pruebas::escribir(carpeta / "diez", "0123456789");
+  pruebas::escribir(carpeta / "vacio", "");
+  fs::create_symlink(carpeta / "diez", carpeta / "enlace");
+  fs::create_symlink("/dev/zero", carpeta / "cero");
+  fs::create_directory(carpeta / "carpeta");
+  ASSERT_EQ(::mkfifo((carpeta / "tuberia").c_str(), 0644), 0);
+  const struct {
+    const char* nombre;
+    std::size_t tope;
+    std::optional<std::string> esperado;
+  } casos[] = {
+      {"diez", 10, "0123456789"},         {"diez", 9, std::nullopt},       {"vacio", 0, ""},
+      {"enlace", 10, "0123456789"},       {"cero", 1 << 20, std::nullopt}, {"carpeta", 1 << 20, std::nullopt},
+      {"tuberia", 1 << 20, std::nullopt}, {"no-existe", 10, std::nullopt},
+  };
+  for (const auto& caso : casos) {
+    EXPECT_EQ(leer_fichero(carpeta / caso.nombre, caso.tope), caso.esperado)
+        << caso.nombre << " " << caso.tope;
+  }
+}
+
+TEST(FicheroDirecto, SoloEscribeEnUnFicheroNormalDeUnSoloNombre) {
+  using Modo = FicheroDirecto::Modo;
+  const struct {
+    const char* que;
+    Modo modo;
+  } casos[] = {{"hard link, crear", Modo::crear},
+               {"hard link, vaciar", Modo::vaciar},
+               {"hard link, existente", Modo::existente},
+               {"fifo, crear", Modo::crear},
+               {"fifo, existente", Modo::existente}};
+  for (const auto& caso : casos) {
+    pruebas::CarpetaTemporal carpeta;
+    const auto fuera = carpeta / "fuera";
+    const auto nombre = carpeta / "propio";
+    pruebas::escribir(fuera, "de otro");
+    const bool tuberia = std::string(caso.que).starts_with("fifo");
+    if (tuberia) {
+      ASSERT_EQ(::mkfifo(nombre.c_str(), 0644), 0);
+    } else {
+      fs::create_hard_link(fuera, nombre);
+    }
+
+    FicheroDirecto fichero;
+    const auto error = fichero.abrir(nombre, caso.modo);
+    if (caso.modo == Modo::existente) {
+      // Never ours to append to: refused, and what stands there stays.
+      EXPECT_EQ(error, error_fichero_ajeno()) << caso.que;
+      EXPECT_NE(que_hay_en(nombre).ocupante, Ocupante::propio) << caso.que;
+    } else {
+      ASSERT_FALSE(error) << caso.que << ": " << error.message();
+      EXPECT_FALSE(fichero.anadir("nuestro")) << caso.que;
+      EXPECT_FALSE(fichero.cerrar()) << caso.que;
+      EXPECT_EQ(pruebas::leer(nombre), "nuestro") << caso.que;
+      EXPECT_EQ(que_hay_en(nombre).ocupante, Ocupante::propio) << caso.que;
+    }
+    EXPECT_EQ(pruebas::leer(fuera), "de otro") << caso.que;
+    EXPECT_EQ(fs::hard_link_count(fuera), tuberia || caso.modo != Modo::existente ? 1U : 2U) << caso.que;
+  }
+}
+
+}  // namespace
+}  // namespace plataforma
