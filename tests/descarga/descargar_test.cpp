@@ -12,6 +12,7 @@
 
 #include "descarga/apoyo_descarga.hpp"
 #include "soporte/carpeta_temporal.hpp"
+#include "soporte/puerto_cerrado.hpp"
 #include "soporte/servidor_fallos.hpp"
 
 namespace varnok {
@@ -263,11 +264,10 @@ TEST_F(Descargar, IntentosCompartidosEntreFallosYResumenes) {
 }
 
 TEST_F(Descargar, SinServidorEsSinConexion) {
-  const auto direccion = servidor.url("/bin/a.otpkg");
-  servidor.detener();
-  const auto resultado =
-      pruebas::ejecutar(runtime, descargar(medios, direccion, destino, pruebas::sha256_hex(contenido),
-                                           contenido.size(), [](std::uint64_t) {}));
+  const pruebas::PuertoCerrado cerrado;
+  const auto resultado = pruebas::ejecutar(
+      runtime, descargar(medios, cerrado.url("/bin/a.otpkg"), destino, pruebas::sha256_hex(contenido),
+                         contenido.size(), [](std::uint64_t) {}));
   ASSERT_FALSE(resultado.ok());
   EXPECT_EQ(resultado.error().rfind("sin conexion con el servidor de actualizaciones (", 0), 0U)
       << resultado.error();

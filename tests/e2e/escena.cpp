@@ -44,6 +44,24 @@ return {
 };
 )JS";
 
+// Keeps, in the page itself, every distinct reading from the moment it runs:
+// a MutationObserver reads the page after each change. What the page showed
+// between two of the test's readings (each a WebDriver round trip, seconds
+// apart on a busy machine) is kept too.
+const std::string GRABAR_PAGINA = std::string("const leer = function() {") + LEER_PAGINA + R"JS(};
+const grabacion = window.__varnokGrabacion = [leer()];
+let ultima = JSON.stringify(grabacion[0]);
+new MutationObserver(() => {
+  const p = leer();
+  const texto = JSON.stringify(p);
+  if (texto !== ultima) {
+    ultima = texto;
+    grabacion.push(p);
+  }
+}).observe(document.documentElement, {subtree: true, childList: true, characterData: true, attributes: true});
+return true;
+)JS";
+
 /// The last lines of a log file, for a failure's message.
 std::string cola_de_registro(const fs::path& ruta) {
   std::vector<std::string> lineas;
@@ -297,6 +315,12 @@ void Launcher::conectar(std::uint16_t inspector, const std::function<bool()>& vi
   con_diagnostico("attaching WebDriver", [&] { driver_ = std::make_unique<WebDriver>(puerto, 60s); });
   // The page has loaded its scripts once it has painted a state.
   esperar(pintada, 30s);
+  ejecutar(GRABAR_PAGINA);
+}
+
+std::vector<nlohmann::json> Launcher::grabacion() {
+  const auto grabada = ejecutar("return window.__varnokGrabacion;");
+  return {grabada.begin(), grabada.end()};
 }
 
 bool Launcher::pagina_cargada() const {

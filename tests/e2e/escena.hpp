@@ -82,6 +82,10 @@ class Launcher {
   nlohmann::json esperar(const std::function<bool(const nlohmann::json&)>& condicion,
                          std::chrono::milliseconds limite = std::chrono::seconds(30));
   [[nodiscard]] const std::vector<nlohmann::json>& historia() const { return historia_; }
+  /// Every distinct reading the page itself took, after each change it
+  /// painted, since the first painted state: unlike `historia()`, it misses
+  /// nothing that was shown between two of the test's readings.
+  std::vector<nlohmann::json> grabacion();
   /// Clicks the element once it and the elements around it have stopped
   /// moving (panels slide in), with a real pointer event.
   void pulsar(const std::string& selector);

@@ -47,10 +47,13 @@ TEST(E2e, PrimeraInstalacionMuestraElAvanceYDejaElJuegoVerificado) {
   EXPECT_EQ(final["textoJugar"], "JUGAR · versión 42");
   EXPECT_TRUE(final["motores"].get<bool>()) << "the plan offers a DirectX executable";
 
-  // buscando, then descargando with a percentage that only grows, then listo.
+  // buscando, then descargando with a percentage that only grows, then listo,
+  // as the page painted them (the first reading came before the recording).
+  auto pintadas = launcher.grabacion();
+  pintadas.insert(pintadas.begin(), inicio);
   std::vector<int> porcentajes;
   bool buscando = false, descargando = false;
-  for (const auto& p : launcher.historia()) {
+  for (const auto& p : pintadas) {
     if (e2e::es_buscando(p)) {
       EXPECT_FALSE(descargando) << "looking for updates again after the download began";
       buscando = true;
@@ -137,7 +140,7 @@ TEST(E2e, SinNadaQueHacerQuedaListoSinLeerLosFicheros) {
   ASSERT_TRUE(e2e::es_listo(listo)) << listo.dump();
   EXPECT_EQ(listo["version"], "Tienes la última versión.");
   EXPECT_EQ(listo["textoJugar"], "JUGAR · versión 42");
-  for (const auto& p : launcher.historia()) {
+  for (const auto& p : launcher.grabacion()) {
     EXPECT_FALSE(e2e::es_descargando(p)) << p.dump();
     EXPECT_FALSE(e2e::es_error(p)) << p.dump();
   }

@@ -9,6 +9,7 @@
 #include "escena.hpp"
 #include "publicacion.hpp"
 #include "servidor_fallos_apoyo.hpp"
+#include "soporte/puerto_cerrado.hpp"
 
 namespace {
 
@@ -46,8 +47,8 @@ TEST(E2e, SinServidorErrorYReintentoOJugarConLoInstalado) {
   }
 
   // Now installed, and nothing listens at the server's address.
-  const std::string caido = "http://127.0.0.1:" + std::to_string(e2e::puerto_libre()) + "/launcher/";
-  e2e::Launcher launcher(escena, caido);
+  const pruebas::PuertoCerrado caido;
+  e2e::Launcher launcher(escena, caido.url("/launcher/"));
   const auto listo = launcher.esperar(e2e::es_listo);
   launcher.capturar("sin-servidor");
   ASSERT_TRUE(e2e::es_listo(listo)) << listo.dump();

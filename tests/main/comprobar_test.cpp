@@ -10,6 +10,7 @@
 #include "manifiesto/cache.hpp"
 #include "manifiesto/sha256_fichero.hpp"
 #include "plataforma/sistema/sistema.hpp"
+#include "soporte/puerto_cerrado.hpp"
 
 namespace varnok {
 namespace {
@@ -154,9 +155,16 @@ TEST_F(Comprobar, PideElManifiestoSinCacheConElAgente) {
   EXPECT_FALSE(vistas[0].cabecera("range"));
 }
 
-TEST_F(Comprobar, SinServidorEsSinConexion) {
-  web.detener();
-  const auto respuesta = comprobar();
+/// The state names a loopback port where nothing listens.
+class ComprobarSinServidor : public pruebas::PruebaComandos {
+ protected:
+  pruebas::PuertoCerrado cerrado;
+  std::string servidor() override { return cerrado.url("/launcher/"); }
+  std::shared_ptr<const plataforma::ClienteHttp> cliente() override { return pruebas::cliente_prueba(); }
+};
+
+TEST_F(ComprobarSinServidor, EsSinConexion) {
+  const auto respuesta = contestar("comprobar", {{"verificar", false}});
   ASSERT_FALSE(respuesta.ok);
   EXPECT_EQ(respuesta.error.rfind("sin conexion con el servidor de actualizaciones (", 0), 0U)
       << respuesta.error;

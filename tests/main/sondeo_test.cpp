@@ -12,6 +12,8 @@
 #include <future>
 #include <thread>
 
+#include "soporte/puerto_cerrado.hpp"
+
 using namespace std::chrono_literals;
 using asio::ip::tcp;
 using varnok::sondear;
@@ -40,13 +42,6 @@ varnok::Resolutor sin_resolver() {
   };
 }
 
-/// A loopback port with nothing listening on it.
-std::uint16_t puerto_cerrado() {
-  asio::io_context ctx;
-  tcp::acceptor a(ctx, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
-  return a.local_endpoint().port();
-}
-
 }  // namespace
 
 TEST(Sondeo, ListeningServerAnswersWithMilliseconds) {
@@ -70,9 +65,9 @@ TEST(Sondeo, FailuresAnswerNullWithoutWaitingForTheLimit) {
   // With a limit of a minute, each of these answers only because it gives up
   // as soon as every address has failed (the helper's own wait is 20 s).
   plataforma::Runtime runtime(2, 2);
-  const auto cerrado = puerto_cerrado();
+  const pruebas::PuertoCerrado cerrado;
   auto vacio = [](const std::string&, std::uint16_t) { return std::vector<tcp::endpoint>{}; };
-  EXPECT_EQ(sondear_y_esperar(runtime, "127.0.0.1", cerrado, sin_resolver(), 60s), std::nullopt);
+  EXPECT_EQ(sondear_y_esperar(runtime, "127.0.0.1", cerrado.puerto(), sin_resolver(), 60s), std::nullopt);
   EXPECT_EQ(sondear_y_esperar(runtime, "127.0.0.1", 0, sin_resolver(), 60s), std::nullopt);
   EXPECT_EQ(sondear_y_esperar(runtime, "no-existe.invalid", 7181, vacio, 60s), std::nullopt);
   EXPECT_EQ(sondear_y_esperar(runtime, "", 7181, vacio, 60s), std::nullopt);
@@ -93,14 +88,14 @@ TEST(Sondeo, EachResolvedAddressIsTriedInOrder) {
   plataforma::Runtime runtime(2, 2);
   asio::io_context ctx;
   tcp::acceptor abierto(ctx, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
-  const auto cerrado = puerto_cerrado();
+  const pruebas::PuertoCerrado cerrado;
   const auto bueno = abierto.local_endpoint().port();
   std::atomic<int> consultas{0};
   auto resolutor = [&](const std::string& host, std::uint16_t) {
     ++consultas;
     EXPECT_EQ(host, "juego.prueba");
     const auto lo = asio::ip::address_v4::loopback();
-    return std::vector<tcp::endpoint>{{lo, cerrado}, {lo, bueno}};
+    return std::vector<tcp::endpoint>{{lo, cerrado.puerto()}, {lo, bueno}};
   };
   EXPECT_TRUE(sondear_y_esperar(runtime, "juego.prueba", 7181, resolutor, 30s).has_value());
   EXPECT_EQ(consultas.load(), 1);
