@@ -10,12 +10,7 @@ namespace plataforma {
 
 namespace {
 
-std::error_code error_sistema() {
-  const DWORD codigo = ::GetLastError();
-  return {static_cast<int>(codigo != 0 ? codigo : ERROR_WRITE_FAULT), std::system_category()};
-}
-
-HANDLE como_handle(std::intptr_t descriptor) { return reinterpret_cast<HANDLE>(descriptor); }
+std::error_code error_sistema() { return error_windows(::GetLastError(), ERROR_WRITE_FAULT); }
 
 // Opens the name itself (a reparse point is not followed).
 HANDLE abrir_sin_seguir(const std::filesystem::path& ruta, DWORD disposicion) {

@@ -10,12 +10,7 @@ namespace plataforma {
 
 namespace {
 
-std::error_code error_sistema() {
-  const DWORD codigo = ::GetLastError();
-  return {static_cast<int>(codigo != 0 ? codigo : ERROR_READ_FAULT), std::system_category()};
-}
-
-HANDLE como_handle(std::intptr_t descriptor) { return reinterpret_cast<HANDLE>(descriptor); }
+std::error_code error_sistema() { return error_windows(::GetLastError(), ERROR_READ_FAULT); }
 
 }  // namespace
 

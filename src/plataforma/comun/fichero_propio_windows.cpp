@@ -41,7 +41,7 @@ std::error_code quitar_nombre(const std::filesystem::path& ruta) {
       ::RemoveDirectoryW(ruta.c_str()) != 0) {
     return {};
   }
-  return {static_cast<int>(codigo != 0 ? codigo : ERROR_ACCESS_DENIED), std::system_category()};
+  return error_windows(codigo, ERROR_ACCESS_DENIED);
 }
 
 }  // namespace plataforma

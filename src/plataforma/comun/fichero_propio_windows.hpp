@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <system_error>
 
 namespace plataforma {
 
@@ -16,5 +17,13 @@ struct DatosHandle {
 
 /// Asks the handle itself; a handle that cannot say is no file.
 DatosHandle datos_handle(HANDLE handle);
+
+/// A Windows error code as an error; `si_ninguno` stands in for a call that set none.
+inline std::error_code error_windows(DWORD codigo, DWORD si_ninguno) {
+  return {static_cast<int>(codigo != 0 ? codigo : si_ninguno), std::system_category()};
+}
+
+/// The handle kept in a descriptor of the portable classes.
+inline HANDLE como_handle(std::intptr_t descriptor) { return reinterpret_cast<HANDLE>(descriptor); }
 
 }  // namespace plataforma
