@@ -15,52 +15,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include "lectura_pagina.hpp"
+
 namespace e2e {
 
 namespace {
 
 using namespace std::chrono_literals;
-
-/// Everything the tests look at, read in one go.
-constexpr const char* LEER_PAGINA = R"JS(
-const $ = (id) => document.getElementById(id);
-const visible = (e) => !!e && getComputedStyle(e).display !== 'none' && getComputedStyle(e).visibility !== 'hidden';
-const texto = (id) => $(id) ? $(id).textContent : null;
-return {
-  listo: document.readyState === 'complete',
-  idioma: document.documentElement.lang,
-  estado: texto('estado'), detalle: texto('detalle'), pct: texto('pct'), version: texto('version'),
-  progreso: $('progreso').className, barra: $('barra').style.width,
-  reintentar: visible($('reintentar')), textoJugar: texto('textoJugar'),
-  motores: visible($('motores')),
-  punto: $('puntoNovedades').classList.contains('visible'),
-  novedades: $('panelNovedades').classList.contains('visible'),
-  listaNovedades: texto('listaNovedades'),
-  ajustes: $('panelAjustes').classList.contains('visible'), pie: texto('pieAjustes'),
-  confirmar: $('panelConfirmar').classList.contains('visible'), textoConfirmar: texto('textoConfirmar'),
-  hd: $('modoHd').classList.contains('activo'), normal: $('modoNormal').classList.contains('activo'),
-  redes: Array.from(document.querySelectorAll('.red.con-enlace')).map((r) => r.dataset.red),
-  etiquetas: Array.from(document.querySelectorAll('.red.con-enlace')).map((r) => r.textContent.trim()),
-};
-)JS";
-
-// Keeps, in the page itself, every distinct reading from the moment it runs:
-// a MutationObserver reads the page after each change. What the page showed
-// between two of the test's readings (each a WebDriver round trip, seconds
-// apart on a busy machine) is kept too.
-const std::string GRABAR_PAGINA = std::string("const leer = function() {") + LEER_PAGINA + R"JS(};
-const grabacion = window.__varnokGrabacion = [leer()];
-let ultima = JSON.stringify(grabacion[0]);
-new MutationObserver(() => {
-  const p = leer();
-  const texto = JSON.stringify(p);
-  if (texto !== ultima) {
-    ultima = texto;
-    grabacion.push(p);
-  }
-}).observe(document.documentElement, {subtree: true, childList: true, characterData: true, attributes: true});
-return true;
-)JS";
 
 /// The last lines of a log file, for a failure's message.
 std::string cola_de_registro(const fs::path& ruta) {
@@ -315,11 +276,11 @@ void Launcher::conectar(std::uint16_t inspector, const std::function<bool()>& vi
   con_diagnostico("attaching WebDriver", [&] { driver_ = std::make_unique<WebDriver>(puerto, 60s); });
   // The page has loaded its scripts once it has painted a state.
   esperar(pintada, 30s);
-  ejecutar(GRABAR_PAGINA);
 }
 
 std::vector<nlohmann::json> Launcher::grabacion() {
-  const auto grabada = ejecutar("return window.__varnokGrabacion;");
+  const auto grabada = ejecutar(std::string("return window.") + GRABACION + " || null;");
+  if (!grabada.is_array()) throw std::runtime_error("the page keeps no record of what it painted");
   return {grabada.begin(), grabada.end()};
 }
 

@@ -5,11 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 
 #include "escena.hpp"
 #include "publicacion.hpp"
-#include "soporte/nginx_servidor.hpp"
+#include "servidor_fallos_apoyo.hpp"
 
 namespace {
 
@@ -31,10 +33,15 @@ TEST(E2e, IdiomaDuranteLaDescargaNovedadesYEnlaces) {
   e2e::Escena escena("idioma");
   const auto juego = e2e::juego_de_muestra();
   juego.escribir_en(escena.base());
-  // Files at an even 80 KB/s: the download lasts long enough to look around.
-  pruebas::ServidorNginx nginx(escena.web(),
-                               "location /launcher/ { sendfile off; output_buffers 1 16k; limit_rate 80k; }");
-  e2e::Launcher launcher(escena, nginx.url("/launcher/"));
+  // The files trickle at 10 KB/s until the test has looked around, then come
+  // at once: the download is still going however slow the machine is.
+  const auto suelta = std::make_shared<std::atomic<bool>>(false);
+  pruebas::ServidorFallos servidor;
+  e2e::servir(servidor, juego);
+  for (const auto& f : juego.ficheros) {
+    servidor.poner("/launcher/" + f.ruta, pruebas::Respuesta::goteo_hasta(f.contenido, 1000, 100ms, suelta));
+  }
+  e2e::Launcher launcher(escena, servidor.url("/launcher/"));
   const auto es = launcher.esperar(e2e::es_descargando);
   ASSERT_TRUE(e2e::es_descargando(es)) << es.dump();
   EXPECT_TRUE(es["punto"].get<bool>()) << "the newest item has not been seen";
@@ -78,6 +85,7 @@ TEST(E2e, IdiomaDuranteLaDescargaNovedadesYEnlaces) {
   EXPECT_EQ(escena.enlaces_abiertos(),
             (std::vector<std::string>{"https://discord.gg/varnok", "https://varnok.example/"}));
 
+  suelta->store(true);
   const auto listo = launcher.esperar(e2e::es_listo, 60s);
   launcher.capturar("listo");
   ASSERT_TRUE(e2e::es_listo(listo)) << listo.dump();

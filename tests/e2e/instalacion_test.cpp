@@ -35,10 +35,8 @@ TEST(E2e, PrimeraInstalacionMuestraElAvanceYDejaElJuegoVerificado) {
       "location /launcher/ { sendfile off; output_buffers 1 16k; limit_rate 300k; }");
   Launcher launcher(escena, nginx.url("/launcher/"));
 
-  const auto inicio = launcher.esperar(e2e::pintada);
-  EXPECT_TRUE(e2e::es_buscando(inicio)) << inicio.dump();
-  launcher.capturar("buscando");
-  launcher.esperar(e2e::es_descargando);
+  launcher.capturar("primera");
+  launcher.esperar([](const auto& p) { return e2e::es_descargando(p) || e2e::es_listo(p); });
   launcher.capturar("descargando");
   const auto final = launcher.esperar(e2e::es_listo, 60s);
   launcher.capturar("listo");
@@ -47,10 +45,12 @@ TEST(E2e, PrimeraInstalacionMuestraElAvanceYDejaElJuegoVerificado) {
   EXPECT_EQ(final["textoJugar"], "JUGAR · versión 42");
   EXPECT_TRUE(final["motores"].get<bool>()) << "the plan offers a DirectX executable";
 
-  // buscando, then descargando with a percentage that only grows, then listo,
-  // as the page painted them (the first reading came before the recording).
-  auto pintadas = launcher.grabacion();
-  pintadas.insert(pintadas.begin(), inicio);
+  // buscando first, then descargando with a percentage that only grows, then
+  // listo, as the page painted them.
+  const auto pintadas = launcher.grabacion();
+  const auto primera = std::find_if(pintadas.begin(), pintadas.end(), e2e::pintada);
+  ASSERT_NE(primera, pintadas.end());
+  EXPECT_TRUE(e2e::es_buscando(*primera)) << primera->dump();
   std::vector<int> porcentajes;
   bool buscando = false, descargando = false;
   for (const auto& p : pintadas) {

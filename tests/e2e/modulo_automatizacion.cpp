@@ -13,6 +13,11 @@
 // microseconds, to the file VARNOK_AUTOMATIZACION_REGISTRO names: the test
 // attaches WebDriver only once the line "pagina" says the window's page has
 // loaded, and shows the lines when a step fails.
+//
+// It also puts into the window's page, before the page's own scripts run, a
+// record of every state the page paints (lectura_pagina.hpp): the test's own
+// readings come seconds apart on a busy machine and would miss what the page
+// showed in between, or before the driver was attached.
 
 #include <fcntl.h>
 #include <gtk/gtk.h>
@@ -21,6 +26,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "lectura_pagina.hpp"
 
 namespace {
 
@@ -73,6 +81,19 @@ void al_cargar(WebKitWebView*, WebKitLoadEvent suceso, gpointer) {
   if (suceso == WEBKIT_LOAD_FINISHED) anotar("pagina");
 }
 
+void grabar_pagina(WebKitWebView* vista) {
+  WebKitUserContentManager* contenido = webkit_web_view_get_user_content_manager(vista);
+  if (contenido == nullptr) return;
+  const std::string guion =
+      std::string(e2e::GRABAR_PAGINA_ANTES) + e2e::LEER_PAGINA + e2e::GRABAR_PAGINA_DESPUES;
+  WebKitUserScript* script =
+      webkit_user_script_new(guion.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(contenido, script);
+  webkit_user_script_unref(script);
+  anotar("grabacion");
+}
+
 // Automation is allowed as soon as the web context exists, which is also
 // when WebKit's inspector server starts to listen.
 GObject* construir_contexto(GType tipo, guint n, GObjectConstructParam* propiedades) {
@@ -100,6 +121,7 @@ GObject* construir_vista(GType tipo, guint n, GObjectConstructParam* propiedades
     a.vista = WEBKIT_WEB_VIEW(objeto);
     anotar("vista");
     g_signal_connect(a.vista, "load-changed", G_CALLBACK(al_cargar), nullptr);
+    grabar_pagina(a.vista);
   }
   return objeto;
 }

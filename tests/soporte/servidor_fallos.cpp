@@ -267,13 +267,15 @@ struct ServidorFallos::Estado {
     const std::size_t limite = std::min(
         {cuerpo.size(), r.cortar_tras.value_or(cuerpo.size()), r.callar_tras.value_or(cuerpo.size())});
     const std::size_t paso = r.trozo > 0 ? r.trozo : std::max<std::size_t>(limite, 1);
-    for (std::size_t enviados = 0; enviados < limite; enviados += paso) {
-      if (enviados > 0 && r.pausa.count() > 0) {
+    const auto suelto = [&r] { return r.suelta && r.suelta->load(); };
+    for (std::size_t enviados = 0; enviados < limite;) {
+      if (enviados > 0 && r.pausa.count() > 0 && !suelto()) {
         asio::steady_timer espera(io, r.pausa);
         co_await espera.async_wait(asio::use_awaitable);
       }
-      std::size_t n = std::min(paso, limite - enviados);
+      const std::size_t n = suelto() ? limite - enviados : std::min(paso, limite - enviados);
       co_await asio::async_write(socket, asio::buffer(cuerpo.data() + enviados, n), asio::use_awaitable);
+      enviados += n;
     }
     if (r.callar_tras || r.sin_longitud) co_return co_await callar(r);
     co_return !r.cortar_tras.has_value();
@@ -339,6 +341,13 @@ Respuesta Respuesta::goteo(std::string contenido, std::size_t trozo, std::chrono
   Respuesta r = fichero(std::move(contenido));
   r.trozo = trozo;
   r.pausa = pausa;
+  return r;
+}
+
+Respuesta Respuesta::goteo_hasta(std::string contenido, std::size_t trozo, std::chrono::milliseconds pausa,
+                                 std::shared_ptr<const std::atomic<bool>> suelta) {
+  Respuesta r = goteo(std::move(contenido), trozo, pausa);
+  r.suelta = std::move(suelta);
   return r;
 }
 

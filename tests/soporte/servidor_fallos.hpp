@@ -24,6 +24,7 @@
 // after `espera_muda` (so does a body that falls silent), and stopping the
 // server closes every connection.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -52,8 +53,9 @@ struct Respuesta {
   std::uint64_t tope_sin_fin = std::uint64_t{1} << 30;  // ... until the client leaves or this many bytes
   std::size_t trozo = 0;                                // trickle: send this many bytes, then wait `pausa`
   std::chrono::milliseconds pausa{0};
-  bool aviso_103 = false;                  // send a "103 Early Hints" head before the answer
-  bool muda = false;                       // read the request and never answer
+  std::shared_ptr<const std::atomic<bool>> suelta;  // once set, the trickle's rest goes at once
+  bool aviso_103 = false;                           // send a "103 Early Hints" head before the answer
+  bool muda = false;                                // read the request and never answer
   std::optional<std::size_t> callar_tras;  // after this many body bytes, fall silent with the connection open
   bool sin_longitud = false;  // no content-length: the body, then silence with the connection open
   std::chrono::milliseconds espera_muda{
@@ -65,6 +67,10 @@ struct Respuesta {
   static Respuesta mas_larga(std::string contenido, std::size_t extra);
   static Respuesta interminable();
   static Respuesta goteo(std::string contenido, std::size_t trozo, std::chrono::milliseconds pausa);
+  /// A trickle that lasts until the test sets `suelta`: a transfer held in
+  /// progress, never silent, for as long as the test needs it.
+  static Respuesta goteo_hasta(std::string contenido, std::size_t trozo, std::chrono::milliseconds pausa,
+                               std::shared_ptr<const std::atomic<bool>> suelta);
   static Respuesta con_estado(int estado, std::string razon, std::string cuerpo = {});
   static Respuesta redireccion(std::string destino, int estado = 302);
   static Respuesta sin_respuesta();
