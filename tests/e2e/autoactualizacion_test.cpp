@@ -201,7 +201,7 @@ TEST(E2e, AutoactualizacionCambiaElEjecutableYReabre) {
   esperados.insert(esperados.end(), argumentos.begin(), argumentos.end());
   EXPECT_EQ(argumentos_de(pid_nuevo), esperados);
   const bool comprobado = e2e::esperar_que(
-      [&] { return servidor.peticiones("/launcher/launcher-manifiesto.json").size() >= 2; }, 30s);
+      [&] { return servidor.peticiones("/launcher/launcher-manifiesto.json").size() >= 2; }, 90s);
   EXPECT_TRUE(comprobado) << "the new process did not check again";
   capturar_ventana(escena);
   EXPECT_TRUE(sigue_vivo(pid_nuevo)) << "the new launcher did not stay open";
@@ -255,24 +255,33 @@ TEST(E2e, UnaBuildQueNoEsMasNuevaSeInstalaUnaSolaVez) {
   ASSERT_NO_FATAL_FAILURE(esperar_relevo(viejo, programa, pid_viejo, pid_nuevo));
 
   // The restarted build, which inherited the old one's standard error, says
-  // why it leaves the published build alone.
+  // why it leaves the published build alone; then it fetches the game's file
+  // and stays open, without a second self-update. Both are waited for
+  // together, reading its standard error all along: on a busy machine its
+  // start alone can take most of a minute (the line came more than 30 s
+  // after the relay in a CI run).
   const std::string aviso =
       "el launcher publicado como 9.9 es el que ya esta en marcha (el mismo sha256): no se vuelve a instalar";
-  bool avisado = false;
-  const auto limite = std::chrono::steady_clock::now() + 30s;
-  while (!avisado && std::chrono::steady_clock::now() < limite) {
-    const std::string linea = viejo.leer_linea(1s);
-    avisado = linea.find(aviso) != std::string::npos;
-  }
-  EXPECT_TRUE(avisado) << "no word on standard error";
-
-  // It fetches the game's file and stays open, without a second self-update.
   const fs::path colocado = escena.juego() / "bin" / "VarnokDX.exe";
-  const bool descargado = e2e::esperar_que(
-      [&] {
-        return fs::exists(colocado) && pruebas::leer(colocado) == juego.fichero("bin/VarnokDX.exe").contenido;
-      },
-      30s);
+  const auto esta_colocado = [&] {
+    return fs::exists(colocado) && pruebas::leer(colocado) == juego.fichero("bin/VarnokDX.exe").contenido;
+  };
+  bool avisado = false;
+  bool descargado = false;
+  std::string leido;
+  const auto limite = std::chrono::steady_clock::now() + 90s;
+  while (!(avisado && descargado) && std::chrono::steady_clock::now() < limite) {
+    if (!avisado) {
+      const std::string linea = viejo.leer_linea(500ms);
+      avisado = linea.find(aviso) != std::string::npos;
+      if (linea.empty()) std::this_thread::sleep_for(50ms);  // nothing within the wait, or the pipe closed
+      leido += linea.empty() ? "" : "\n  " + linea;
+    } else {
+      std::this_thread::sleep_for(50ms);
+    }
+    descargado = esta_colocado();
+  }
+  EXPECT_TRUE(avisado) << "no word on standard error; it said:" << leido;
   EXPECT_TRUE(descargado) << "the game's file was not fetched";
   EXPECT_EQ(servidor.peticiones(pendiente).size(), 1U);
   EXPECT_EQ(servidor.peticiones(compilacion).size(), 1U);
