@@ -279,7 +279,7 @@ void Launcher::conectar(std::uint16_t inspector, const std::function<bool()>& vi
 }
 
 std::vector<nlohmann::json> Launcher::grabacion() {
-  const auto grabada = ejecutar(std::string("return window.") + GRABACION + " || null;");
+  const auto grabada = ejecutar(LEER_GRABACION);
   if (!grabada.is_array()) throw std::runtime_error("the page keeps no record of what it painted");
   return {grabada.begin(), grabada.end()};
 }

@@ -29,9 +29,6 @@ return {
 };
 )JS";
 
-/// The page's global that holds the record.
-inline constexpr const char* GRABACION = "__varnokGrabacion";
-
 /// The record, as a script run when the document starts: after every change
 /// to the document a MutationObserver takes the reading above and keeps it
 /// when it differs from the last one. A reading that fails (the page's
@@ -56,5 +53,8 @@ const tomar = () => {
 new MutationObserver(tomar).observe(document, {subtree: true, childList: true, characterData: true, attributes: true});
 })();
 )JS";
+
+/// The record so far (null when the page has none).
+inline constexpr const char* LEER_GRABACION = "return window.__varnokGrabacion || null;";
 
 }  // namespace e2e

@@ -1,6 +1,7 @@
 #include "soporte/nginx_servidor.hpp"
 
 #include "soporte/atado_a_la_prueba.hpp"
+#include "soporte/puerto_cerrado.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -34,22 +35,7 @@ constexpr int kIntentosPuerto = 5;
 
 // A loopback port that was free a moment ago (nginx binds it right after;
 // a lost race is retried with another port).
-std::uint16_t puerto_libre() {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (s < 0) throw std::runtime_error("socket() failed");
-  sockaddr_in dir{};
-  dir.sin_family = AF_INET;
-  dir.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  dir.sin_port = 0;
-  socklen_t largo = sizeof dir;
-  if (::bind(s, reinterpret_cast<sockaddr*>(&dir), sizeof dir) != 0 ||
-      ::getsockname(s, reinterpret_cast<sockaddr*>(&dir), &largo) != 0) {
-    ::close(s);
-    throw std::runtime_error("no free loopback port");
-  }
-  ::close(s);
-  return ntohs(dir.sin_port);
-}
+std::uint16_t puerto_libre() { return PuertoCerrado().puerto(); }
 
 bool acepta_conexiones(std::uint16_t puerto) {
   int s = ::socket(AF_INET, SOCK_STREAM, 0);
