@@ -19,12 +19,14 @@ arneses=("$@")
 ((${#arneses[@]})) ||
   arneses=(leer_manifiesto leer_cache leer_ajustes config_remota mensaje_pagina version_mas_nueva ruta_segura)
 nucleos="$(nproc)"
+source "$raiz/tools/anotar_paso.sh"
 
 runtime="$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a 2>/dev/null || true)"
 if ! command -v clang++ >/dev/null || [ ! -f "$runtime" ]; then
   bash "$raiz/tools/instalar.sh"
 fi
 
+inicio=$SECONDS
 cmake -S "$raiz/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 if ! cmake --build "$build" >"$build/compilacion.txt" 2>&1; then
   cat "$build/compilacion.txt"
@@ -32,6 +34,7 @@ if ! cmake --build "$build" >"$build/compilacion.txt" 2>&1; then
   exit 1
 fi
 
+anotar_paso "fuzz build" "$inicio"
 mkdir -p "$build/fallos" "$build/registros"
 
 # One harness; its exit status is left in registros/<harness>.rc.
@@ -52,12 +55,14 @@ correr() {
   echo "$rc" >"$build/registros/$arnes.rc"
 }
 
+inicio=$SECONDS
 for arnes in "${arneses[@]}"; do
   rm -f "$build/registros/$arnes.rc"
   while (($(jobs -rp | wc -l) >= nucleos)); do wait -n || true; done
   correr "$arnes" &
 done
 wait
+anotar_paso "fuzz run" "$inicio"
 
 fallidos=0
 for arnes in "${arneses[@]}"; do

@@ -10,6 +10,7 @@
 set -euo pipefail
 raiz="$(cd "$(dirname "$0")/.." && pwd)"
 supresiones="$raiz/tools/sanitizadores"
+source "$raiz/tools/anotar_paso.sh"
 
 tipos=(asan tsan)
 if (($#)) && [[ "$1" == asan || "$1" == tsan ]]; then
@@ -23,6 +24,12 @@ export TSAN_OPTIONS="suppressions=$supresiones/tsan.supp:ignore_noninstrumented_
 # GTK's accessibility bridge is not started (see docs/sanitizadores.md).
 export NO_AT_BRIDGE=1
 
+# At most four tests at a time, and no more than the cores: instrumented, the
+# window tests are several times slower, and their bounded waits are sized
+# for the plain build.
+trabajos="$(nproc)"
+((trabajos <= 4)) || trabajos=4
+
 for tipo in "${tipos[@]}"; do
   case "$tipo" in
     asan) opcion=-DVARNOK_SANITIZERS=ON ;;
@@ -30,14 +37,17 @@ for tipo in "${tipos[@]}"; do
   esac
   build="$raiz/build-$tipo"
   inicio=$SECONDS
-  cmake -S "$raiz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$opcion" >/dev/null
-  cmake --build "$build"
-  compilado=$SECONDS
-  # Four at a time: instrumented, the window tests are several times slower,
-  # and their bounded waits are sized for the plain build. The end-to-end
-  # scenarios are left to the plain run: the shell they pass through is run
-  # in-process under the sanitizers by the window and bridge tests, and
+  # Neither the benchmarks nor the end-to-end scenarios are built: the
+  # scenarios are left to the plain run, as the shell they pass through is
+  # run in-process under the sanitizers by the window and bridge tests, and
   # instrumented they would add minutes to each run.
-  (cd "$build" && ctest --output-on-failure -j 4 -E '^(pagina|windows_bajo_wine|E2e\..*)$' "$@")
-  echo "$tipo: built in $((compilado - inicio)) s, tests ran in $((SECONDS - compilado)) s"
+  cmake -S "$raiz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$opcion" \
+    -DVARNOK_BENCH=OFF -DVARNOK_E2E=OFF >/dev/null
+  cmake --build "$build"
+  anotar_paso "$tipo build" "$inicio"
+  inicio=$SECONDS
+  estado=0
+  (cd "$build" && ctest --output-on-failure -j "$trabajos" -E '^(pagina|windows_bajo_wine)$' "$@") || estado=$?
+  anotar_paso "$tipo tests" "$inicio"
+  ((estado == 0)) || exit "$estado"
 done

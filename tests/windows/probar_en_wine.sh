@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Windows test program with MinGW (tools/windows) and runs it under
-# Wine in a throw-away prefix. Usage: probar_en_wine.sh <source root> <build folder>
+# Runs the Windows test program, which the main build cross-builds with MinGW
+# (compilar_para_wine.sh), under Wine in a throw-away prefix.
+# Usage: probar_en_wine.sh <source root> <build folder>
 set -euo pipefail
 raiz="$1"
 salida="$2"
@@ -15,14 +16,12 @@ if ((${#faltan[@]} > 0)); then
   exit 1
 fi
 
-# libcurl for Windows, from Debian's source package; built once per build folder.
-bash "$raiz/tools/windows/curl_mingw.sh" "$salida/curl-mingw"
-
-cmake -S "$raiz/tools/windows" -B "$salida" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$raiz/tools/windows/mingw.cmake" \
-  -DVARNOK_CURL_MINGW="$salida/curl-mingw/instalado" >/dev/null
-# Two compile jobs: CTest runs other, timing-sensitive tests beside this one.
-cmake --build "$salida" -j 2
+# The program is built by the main build (target prueba_windows,
+# compilar_para_wine.sh); this only runs it.
+if [ ! -f "$salida/prueba_windows.exe" ]; then
+  echo "no $salida/prueba_windows.exe: build it first (cmake --build <build> --target prueba_windows)" >&2
+  exit 1
+fi
 
 # Each image of the icon file as raw RGBA, to compare with what the program
 # reads back from its own icon resource at the system's size.

@@ -63,7 +63,7 @@ cmake -S "$paquete/fuente" -B "$carpeta/obra" -G Ninja \
   exit 1
 }
 # The machine is shared with other builds.
-cmake --build "$carpeta/obra" -j 4 >"$carpeta/build.log" 2>&1 || {
+cmake --build "$carpeta/obra" -j "${VARNOK_TRABAJOS:-4}" >"$carpeta/build.log" 2>&1 || {
   tail -50 "$carpeta/build.log" >&2
   exit 1
 }
