@@ -18,11 +18,11 @@ HANDLE abrir_sin_seguir(const std::filesystem::path& ruta, DWORD disposicion) {
                        nullptr, disposicion, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
-// A file on a disk with no other name: written in place it changes nothing
-// but itself.
+// A file on a disk with no other name and no reparse point of any kind:
+// written in place it changes nothing but itself.
 bool es_nuestro(HANDLE handle) {
   const DatosHandle datos = datos_handle(handle);
-  return datos.fichero && datos.nombres == 1;
+  return datos.fichero && !datos.reparse && datos.nombres == 1;
 }
 
 // A reparse point that could not be opened for writing (a junction, a link

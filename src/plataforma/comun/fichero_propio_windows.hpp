@@ -8,9 +8,29 @@
 
 namespace plataforma {
 
+/// What an object on a disk is to the launcher, by its attributes and its
+/// reparse tag.
+enum class Naturaleza {
+  fichero,  ///< a file that holds its own data
+  carpeta,  ///< a folder that is not a link
+  enlace,   ///< a name that stands for something elsewhere
+  especial  ///< a socket, a pipe or a device kept by WSL
+};
+
+/// The class of an object with the attributes `atributos` and, when they
+/// hold FILE_ATTRIBUTE_REPARSE_POINT, the reparse tag `etiqueta` (else not
+/// looked at). A pure function, so that every tag can be tried, also those
+/// that no test machine can make.
+Naturaleza naturaleza(DWORD atributos, DWORD etiqueta);
+
 struct DatosHandle {
-  bool fichero = false;  ///< a file on a disk: not a pipe, a device, a folder or a reparse point
-  bool carpeta = false;  ///< a folder that is not a reparse point
+  /// A file on a disk that holds its own data (`Naturaleza::fichero`): not
+  /// a pipe, a device, a folder or a link. A file that carries a reparse
+  /// point of another kind (compressed by the system, deduplicated,
+  /// cloud-kept) is one.
+  bool fichero = false;
+  bool carpeta = false;  ///< a folder that is not a link
+  bool reparse = false;  ///< it carries a reparse point of any kind
   DWORD nombres = 0;     ///< its number of names (hard links)
   std::uint64_t tam = 0;
 };
