@@ -1,6 +1,9 @@
 #include "plataforma/comun/fichero_propio_windows.hpp"
 
 #include "plataforma/comun/fichero_propio.hpp"
+#include "plataforma/comun/nombre_apartado.hpp"
+#include "plataforma/comun/por_handle_windows.hpp"
+#include "plataforma/comun/sitio_windows.hpp"
 
 namespace plataforma {
 
@@ -13,6 +16,8 @@ bool es_especial_de_wsl(DWORD etiqueta) {
   return etiqueta == IO_REPARSE_TAG_AF_UNIX || etiqueta == 0x80000024 || etiqueta == 0x80000025 ||
          etiqueta == 0x80000026;
 }
+
+constexpr DWORD kCompartir = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 }  // namespace
 
@@ -48,6 +53,7 @@ DatosHandle datos_handle(HANDLE handle) {
   const Naturaleza clase = naturaleza(info.dwFileAttributes, etiqueta.ReparseTag);
   datos.fichero = clase == Naturaleza::fichero;
   datos.carpeta = clase == Naturaleza::carpeta;
+  datos.solo_lectura = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
   datos.nombres = info.nNumberOfLinks;
   datos.tam = (std::uint64_t{info.nFileSizeHigh} << 32U) | info.nFileSizeLow;
   return datos;
@@ -56,27 +62,47 @@ DatosHandle datos_handle(HANDLE handle) {
 QueHay que_hay_en(const std::filesystem::path& ruta) {
   // Only the attributes are asked for, of the name itself: nothing is
   // followed and nothing can wait on what stands there.
-  const HANDLE handle = ::CreateFileW(
-      ruta.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle = ::CreateFileW(ruta.c_str(), FILE_READ_ATTRIBUTES, kCompartir, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return {};
   const DatosHandle datos = datos_handle(handle);
+  const bool en_sitio = en_su_sitio(handle, ruta);
   ::CloseHandle(handle);
+  // What the open reached elsewhere, through a link, is not ours.
+  if (!en_sitio) return {Ocupante::ajeno, 0};
   if (datos.carpeta) return {Ocupante::carpeta, 0};
-  if (!datos.fichero || datos.reparse || datos.nombres != 1) return {Ocupante::ajeno, 0};
+  if (!es_propio(datos)) return {Ocupante::ajeno, 0};
   return {Ocupante::propio, datos.tam};
 }
 
 std::error_code quitar_nombre(const std::filesystem::path& ruta) {
-  if (::DeleteFileW(ruta.c_str()) != 0) return {};
-  const DWORD codigo = ::GetLastError();
-  // A junction or a link to a folder goes as a folder; a real folder stays.
-  const DWORD atributos = ::GetFileAttributesW(ruta.c_str());
-  if (atributos != INVALID_FILE_ATTRIBUTES && (atributos & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-      ::RemoveDirectoryW(ruta.c_str()) != 0) {
-    return {};
+  // The name itself, opened to be deleted: a link or a junction goes, never
+  // what it leads to.
+  const HANDLE handle =
+      ::CreateFileW(ruta.c_str(), DELETE | FILE_READ_ATTRIBUTES, kCompartir, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return error_windows(::GetLastError(), ERROR_ACCESS_DENIED);
+  std::error_code error;
+  const DatosHandle datos = datos_handle(handle);
+  if (!en_su_sitio(handle, ruta)) {
+    // The open followed a link to something elsewhere (Wine does with Unix
+    // links): deleting or moving what it opened would take that away.
+    error = error_fichero_ajeno();
+  } else if (datos.carpeta) {
+    // A real folder stays, as a file's delete leaves it.
+    error = error_windows(ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED);
+  } else {
+    error = borrar_por_handle(handle);
+    // A read-only file where the system cannot delete one regardless: its
+    // attribute, which every other name of the file shares, stays as it is
+    // and the name is moved aside, for start-up to delete.
+    if (error && datos.solo_lectura &&
+        !renombrar_por_handle(handle, ruta_apartada(ruta, ::GetCurrentProcessId()))) {
+      error.clear();
+    }
   }
-  return error_windows(codigo, ERROR_ACCESS_DENIED);
+  ::CloseHandle(handle);
+  return error;
 }
 
 }  // namespace plataforma

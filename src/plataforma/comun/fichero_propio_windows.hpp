@@ -29,14 +29,21 @@ struct DatosHandle {
   /// point of another kind (compressed by the system, deduplicated,
   /// cloud-kept) is one.
   bool fichero = false;
-  bool carpeta = false;  ///< a folder that is not a link
-  bool reparse = false;  ///< it carries a reparse point of any kind
-  DWORD nombres = 0;     ///< its number of names (hard links)
+  bool carpeta = false;       ///< a folder that is not a link
+  bool reparse = false;       ///< it carries a reparse point of any kind
+  bool solo_lectura = false;  ///< the read-only attribute, which every name of the file shares
+  DWORD nombres = 0;          ///< its number of names (hard links)
   std::uint64_t tam = 0;
 };
 
 /// Asks the handle itself; a handle that cannot say is no file.
 DatosHandle datos_handle(HANDLE handle);
+
+/// A file that a write in place changes and nothing else: a plain file
+/// with no reparse point of any kind and one name, not read-only.
+inline bool es_propio(const DatosHandle& datos) {
+  return datos.fichero && !datos.reparse && !datos.solo_lectura && datos.nombres == 1;
+}
 
 /// A Windows error code as an error; `si_ninguno` stands in for a call that set none.
 inline std::error_code error_windows(DWORD codigo, DWORD si_ninguno) {
