@@ -27,10 +27,6 @@ std::string nombre_fichero(const std::filesystem::path& ruta) {
   return nombre_texto(ultimo);
 }
 
-std::filesystem::path ruta_apartada(const std::filesystem::path& ruta, std::uint32_t id_proceso) {
-  return con_sufijo(ruta, ".old" + std::to_string(id_proceso));
-}
-
 bool es_nombre_apartado(std::string_view nombre) {
   constexpr std::string_view kOld = ".old";
   const auto marca = nombre.rfind(kOld);

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "plataforma/comun/nombre_apartado.hpp"
+
 namespace varnok {
 
 /// The path with `sufijo` appended to its last component ("a.otpkg" + ".part").
@@ -17,8 +19,9 @@ std::string nombre_fichero(const std::filesystem::path& ruta);
 
 /// The set-aside name of `ruta`, for a file that cannot be deleted while it
 /// is in use: ".old" and the id of the process `id_proceso` appended
-/// ("a.dll" gives "a.dll.old4242").
-std::filesystem::path ruta_apartada(const std::filesystem::path& ruta, std::uint32_t id_proceso);
+/// ("a.dll" gives "a.dll.old4242"). The platform layer sets files aside by
+/// the same name.
+using plataforma::ruta_apartada;
 
 /// True when `nombre` is a set-aside name: after its last ".old" come one or
 /// more ASCII digits and nothing else.

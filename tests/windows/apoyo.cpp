@@ -21,7 +21,15 @@ CarpetaTemporal::CarpetaTemporal() {
 }
 
 CarpetaTemporal::~CarpetaTemporal() {
+  // A read-only file would stop the removal: the cases leave some.
   std::error_code ignorado;
+  for (fs::recursive_directory_iterator entrada(ruta_, ignorado), fin; !ignorado && entrada != fin;
+       entrada.increment(ignorado)) {
+    const DWORD atributos = ::GetFileAttributesW(entrada->path().c_str());
+    if (atributos != INVALID_FILE_ATTRIBUTES && (atributos & FILE_ATTRIBUTE_READONLY) != 0) {
+      ::SetFileAttributesW(entrada->path().c_str(), atributos & ~DWORD{FILE_ATTRIBUTE_READONLY});
+    }
+  }
   fs::remove_all(ruta_, ignorado);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A tiny check harness for the Windows test program (no test framework is
 // built for MinGW here): counts checks, names each failure with its place,
-// and ends with the closing line "N passed, M failed".
+// counts the cases that cannot run on this system, and ends with the
+// closing line "N passed, M failed, K skipped".
 
 #include <cstdio>
 #include <filesystem>
@@ -38,9 +39,17 @@ class Arnes {
     return comprobar(false, texto.str(), donde);
   }
 
-  /// Prints the closing line; the program's exit status.
+  /// Records a case that cannot run here (the system cannot make what it
+  /// needs); `que` names the case and why.
+  void saltar(std::string_view que) {
+    ++saltados_;
+    std::printf("skipped: %.*s\n", static_cast<int>(que.size()), que.data());
+  }
+
+  /// Prints the closing line; the program's exit status (skipped cases do
+  /// not fail the run, the line counts them).
   int cerrar() const {
-    std::printf("%d passed, %d failed\n", pasados_, fallidos_);
+    std::printf("%d passed, %d failed, %d skipped\n", pasados_, fallidos_, saltados_);
     std::fflush(stdout);
     return fallidos_ == 0 ? 0 : 1;
   }
@@ -75,6 +84,7 @@ class Arnes {
 
   int pasados_ = 0;
   int fallidos_ = 0;
+  int saltados_ = 0;
 };
 
 }  // namespace prueba

@@ -20,6 +20,7 @@ void casos_motor(Arnes& arnes);
 void casos_autoactualizacion(Arnes& arnes);
 void casos_red(Arnes& arnes);
 void casos_ficheros_raros(Arnes& arnes);
+void casos_reparse(Arnes& arnes);
 
 /// When `argumentos` (the program's own path first) name a child mode, runs
 /// it and gives its exit status; none otherwise.

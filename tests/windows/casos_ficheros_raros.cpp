@@ -1,17 +1,17 @@
 // Odd things at the names of the files the launcher writes in place in the
 // game folder (a partial download, the hash cache), on a Windows file
 // system: a hard link to a file elsewhere, a symbolic link to one, a
-// junction to a folder elsewhere. The check and the update go on as they
-// would without them, and nothing outside the folder changes.
+// junction to a folder elsewhere, a read-only file, a read-only hard link.
+// The check and the update go on as they would without them, and nothing
+// outside the folder changes.
 #include "motor.hpp"
-// After motor.hpp, whose winsock2.h must come before windows.h.
-#include <winioctl.h>
 
 #include <string>
 #include <vector>
 
 #include "apoyo.hpp"
 #include "casos.hpp"
+#include "enlaces.hpp"
 #include "manifiesto/cache.hpp"
 #include "plataforma/comun/fichero.hpp"
 
@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Raro { enlace_duro, enlace_simbolico, union_de_carpeta };
+enum class Raro { enlace_duro, enlace_simbolico, union_de_carpeta, solo_lectura, duro_solo_lectura };
 
 const char* nombre(Raro raro) {
   switch (raro) {
@@ -30,57 +30,18 @@ const char* nombre(Raro raro) {
     case Raro::enlace_simbolico:
       return "a symbolic link";
     case Raro::union_de_carpeta:
+      return "a junction";
+    case Raro::solo_lectura:
+      return "a read-only file";
+    case Raro::duro_solo_lectura:
       break;
   }
-  return "a junction";
+  return "a read-only hard link";
 }
 
-// A mount point's reparse data, as the system lays it out.
-struct DatosUnion {
-  DWORD etiqueta;
-  WORD largo_datos;
-  WORD reservado;
-  WORD sustituto_desde;
-  WORD sustituto_largo;
-  WORD mostrado_desde;
-  WORD mostrado_largo;
-  WCHAR textos[MAX_PATH * 2];
-};
-
-// Makes `ruta` a junction to the folder `destino`; false when the system
-// (or Wine) cannot.
-bool crear_union(const fs::path& ruta, const fs::path& destino) {
-  if (::CreateDirectoryW(ruta.c_str(), nullptr) == 0) return false;
-  const std::wstring sustituto = L"\\??\\" + fs::absolute(destino).wstring();
-  const std::wstring mostrado = fs::absolute(destino).wstring();
-  DatosUnion datos{};
-  const auto bytes_sustituto = static_cast<WORD>(sustituto.size() * sizeof(WCHAR));
-  const auto bytes_mostrado = static_cast<WORD>(mostrado.size() * sizeof(WCHAR));
-  datos.etiqueta = IO_REPARSE_TAG_MOUNT_POINT;
-  datos.sustituto_desde = 0;
-  datos.sustituto_largo = bytes_sustituto;
-  datos.mostrado_desde = static_cast<WORD>(bytes_sustituto + sizeof(WCHAR));
-  datos.mostrado_largo = bytes_mostrado;
-  sustituto.copy(datos.textos, sustituto.size());
-  mostrado.copy(datos.textos + sustituto.size() + 1, mostrado.size());
-  // Four names' offsets and lengths, both texts and their two terminators.
-  datos.largo_datos =
-      static_cast<WORD>(4 * sizeof(WORD) + bytes_sustituto + bytes_mostrado + 2 * sizeof(WCHAR));
-  const HANDLE carpeta = ::CreateFileW(ruta.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (carpeta == INVALID_HANDLE_VALUE) return false;
-  DWORD devueltos = 0;
-  const BOOL hecho = ::DeviceIoControl(carpeta, FSCTL_SET_REPARSE_POINT, &datos, datos.largo_datos + 8,
-                                       nullptr, 0, &devueltos, nullptr);
-  ::CloseHandle(carpeta);
-  return hecho != 0;
-}
-
-// A link or a junction really stands at `ruta` (Wine 8 answers success to
-// CreateSymbolicLinkW and makes nothing).
-bool es_enlace(const fs::path& ruta) {
+bool es_solo_lectura(const fs::path& ruta) {
   const DWORD atributos = ::GetFileAttributesW(ruta.c_str());
-  return atributos != INVALID_FILE_ATTRIBUTES && (atributos & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  return atributos != INVALID_FILE_ATTRIBUTES && (atributos & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
 // Plants `raro` at `ruta`, leading to `fuera` (a file) or `carpeta_fuera`.
@@ -90,11 +51,18 @@ bool plantar(Raro raro, const fs::path& ruta, const fs::path& fuera, const fs::p
     case Raro::enlace_duro:
       return ::CreateHardLinkW(ruta.c_str(), fuera.c_str(), nullptr) != 0;
     case Raro::enlace_simbolico:
-      return ::CreateSymbolicLinkW(ruta.c_str(), fuera.c_str(), 0) != 0 && es_enlace(ruta);
+      return crear_enlace_a_fichero(ruta, fuera);
     case Raro::union_de_carpeta:
+      return crear_union(ruta, carpeta_fuera);
+    case Raro::solo_lectura:
+      // Shorter than the file: a partial file that would be resumed.
+      escribir(ruta, "restos de otra vez");
+      return ::SetFileAttributesW(ruta.c_str(), FILE_ATTRIBUTE_READONLY) != 0;
+    case Raro::duro_solo_lectura:
       break;
   }
-  return crear_union(ruta, carpeta_fuera) && es_enlace(ruta);
+  return ::CreateHardLinkW(ruta.c_str(), fuera.c_str(), nullptr) != 0 &&
+         ::SetFileAttributesW(fuera.c_str(), FILE_ATTRIBUTE_READONLY) != 0;
 }
 
 void raros_en_el_juego(Arnes& arnes, const Servidor& servidor) {
@@ -108,10 +76,13 @@ void raros_en_el_juego(Arnes& arnes, const Servidor& servidor) {
     bool en_la_cache;  // else at the partial file's name
     Raro raro;
   };
-  const Caso casos[] = {
-      {false, Raro::enlace_duro}, {false, Raro::enlace_simbolico}, {false, Raro::union_de_carpeta},
-      {true, Raro::enlace_duro},  {true, Raro::enlace_simbolico},  {true, Raro::union_de_carpeta},
-  };
+  std::vector<Caso> casos;
+  for (const bool en_la_cache : {false, true}) {
+    for (const Raro raro : {Raro::enlace_duro, Raro::enlace_simbolico, Raro::union_de_carpeta,
+                            Raro::solo_lectura, Raro::duro_solo_lectura}) {
+      casos.push_back({en_la_cache, raro});
+    }
+  }
   for (const auto& caso : casos) {
     const std::string que =
         std::string(nombre(caso.raro)) + (caso.en_la_cache ? " at the cache" : " at the partial file");
@@ -124,7 +95,7 @@ void raros_en_el_juego(Arnes& arnes, const Servidor& servidor) {
     const fs::path sitio =
         caso.en_la_cache ? varnok::ruta_cache(juego.carpeta()) : juego.carpeta() / "datos" / "a.bin.part";
     if (!plantar(caso.raro, sitio, fichero_fuera, carpeta_fuera)) {
-      std::printf("skipped (%s cannot be made here): %s\n", nombre(caso.raro), que.c_str());
+      arnes.saltar(que + " (this system cannot make it)");
       continue;
     }
 
@@ -132,21 +103,66 @@ void raros_en_el_juego(Arnes& arnes, const Servidor& servidor) {
     arnes.comprobar(respuesta.ok, que + ": the update succeeds " + respuesta.error);
     arnes.comprobar(leer(juego.carpeta() / "datos" / "a.bin") == publicado, que + ": the file is placed");
     arnes.comprobar(leer(fichero_fuera) == ajeno, que + ": the outside file is unchanged");
-    arnes.comprobar(fs::is_empty(carpeta_fuera), que + ": nothing is written into the outside folder");
     std::error_code error;
+    arnes.comprobar(fs::is_empty(carpeta_fuera, error) && !error,
+                    que + ": nothing is written into the outside folder");
     const auto estado = fs::symlink_status(sitio, error);
     const DWORD atributos = ::GetFileAttributesW(sitio.c_str());
     if (caso.en_la_cache) {
-      arnes.comprobar(fs::is_regular_file(estado) && (atributos & FILE_ATTRIBUTE_REPARSE_POINT) == 0,
-                      que + ": the cache is a plain file");
+      arnes.comprobar(fs::is_regular_file(estado) && (atributos & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+                          (atributos & FILE_ATTRIBUTE_READONLY) == 0,
+                      que + ": the cache is a plain file made anew");
       arnes.igual(fs::hard_link_count(sitio, error), std::uintmax_t{1}, que + ": the cache has one name");
       arnes.igual(varnok::cargar_cache(juego.carpeta()).ficheros.count(ruta), std::size_t{1},
                   que + ": the cache holds the placed file");
     } else {
       arnes.comprobar(atributos == INVALID_FILE_ATTRIBUTES, que + ": no partial file is left");
     }
-    arnes.igual(fs::hard_link_count(fichero_fuera, error), std::uintmax_t{1},
-                que + ": the outside file has one name");
+    // A link that the launcher left behind (it should have replaced it).
+    if (caso.raro == Raro::enlace_simbolico) quitar_enlace_unix(sitio);
+    if (caso.raro == Raro::duro_solo_lectura) {
+      // Where the system cannot delete a read-only file regardless (Wine,
+      // older Windows), the name was moved aside and is still one of its.
+      arnes.comprobar(es_solo_lectura(fichero_fuera), que + ": the outside file stays read-only");
+      ::SetFileAttributesW(fichero_fuera.c_str(), FILE_ATTRIBUTE_NORMAL);
+    } else {
+      arnes.igual(fs::hard_link_count(fichero_fuera, error), std::uintmax_t{1},
+                  que + ": the outside file has one name");
+    }
+  }
+}
+
+// Under Wine a Unix link to a folder opens as that folder whatever the open
+// asks, and no call removes the link without removing the folder: the
+// launcher must leave both alone. The cache is then not written (the update
+// goes on without it); the partial file cannot be made, and the download
+// fails with its sentence.
+void enlace_seguido_a_carpeta(Arnes& arnes, const Servidor& servidor) {
+  for (const bool en_la_cache : {false, true}) {
+    const std::string que = std::string("a link the system follows to a folder, ") +
+                            (en_la_cache ? "at the cache" : "at the partial file");
+    CarpetaTemporal fuera;
+    const fs::path carpeta_fuera = fuera.ruta() / "carpeta";
+    fs::create_directories(carpeta_fuera);
+    Juego juego(servidor, "raros");
+    const fs::path sitio =
+        en_la_cache ? varnok::ruta_cache(juego.carpeta()) : juego.carpeta() / "datos" / "a.bin.part";
+    fs::create_directories(sitio.parent_path());
+    if (!crear_enlace_unix(sitio, carpeta_fuera)) {
+      arnes.saltar(que + " (only Wine makes one)");
+      continue;
+    }
+    const auto respuesta = juego.comprobar_y_actualizar(arnes);
+    std::error_code error;
+    arnes.comprobar(fs::is_directory(carpeta_fuera, error) && fs::is_empty(carpeta_fuera, error) && !error,
+                    que + ": the outside folder stays, empty");
+    if (en_la_cache) {
+      arnes.comprobar(respuesta.ok, que + ": the update succeeds " + respuesta.error);
+    } else {
+      arnes.comprobar(respuesta.error.starts_with("no se pudo escribir"),
+                      que + ": the partial file is refused: " + respuesta.error);
+    }
+    quitar_enlace_unix(sitio);
   }
 }
 
@@ -157,11 +173,12 @@ void lectura_con_enlaces(Arnes& arnes) {
   const fs::path fichero = carpeta.ruta() / "fichero";
   escribir(fichero, "{\"hd\":true}");
   const fs::path enlace = carpeta.ruta() / "enlace";
-  if (::CreateSymbolicLinkW(enlace.c_str(), fichero.c_str(), 0) != 0 && es_enlace(enlace)) {
+  if (crear_enlace_a_fichero(enlace, fichero)) {
     arnes.comprobar(plataforma::leer_fichero(enlace, 1024) == std::optional<std::string>("{\"hd\":true}"),
                     "a link to a regular file reads as the file");
+    quitar_enlace_unix(enlace);
   } else {
-    std::printf("skipped (a symbolic link cannot be made here): reading through a link\n");
+    arnes.saltar("reading through a link (this system cannot make one)");
   }
   arnes.comprobar(!plataforma::leer_fichero(fichero, 4).has_value(), "a file above the cap reads as none");
   arnes.comprobar(!plataforma::leer_fichero(carpeta.ruta(), 1024).has_value(), "a folder reads as none");
@@ -174,6 +191,7 @@ void casos_ficheros_raros(Arnes& arnes) {
   const auto servidor = Servidor::del_entorno();
   if (!arnes.comprobar(servidor.has_value(), "the script names nginx's address and folder")) return;
   raros_en_el_juego(arnes, *servidor);
+  enlace_seguido_a_carpeta(arnes, *servidor);
 }
 
 }  // namespace prueba

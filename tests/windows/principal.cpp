@@ -17,5 +17,6 @@ int main(int argc, char** argv) {
   prueba::casos_autoactualizacion(arnes);
   prueba::casos_red(arnes);
   prueba::casos_ficheros_raros(arnes);
+  prueba::casos_reparse(arnes);
   return arnes.cerrar();
 }

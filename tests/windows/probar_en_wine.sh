@@ -136,6 +136,11 @@ VARNOK_PRUEBA_REGISTRO="$(ruta_windows "$servidor/access.log")"
 VARNOK_PRUEBA_REGISTRO_PROXY="$(ruta_windows "$servidor/proxy.log")"
 VARNOK_PRUEBA_CERTIFICADO="$(ruta_windows "$servidor/tls.pem")"
 export VARNOK_PRUEBA_WEB VARNOK_PRUEBA_REGISTRO VARNOK_PRUEBA_REGISTRO_PROXY VARNOK_PRUEBA_CERTIFICADO
+# Wine cannot make Windows' own symbolic links or junctions; the link cases
+# plant (and take away) Unix links instead, which Wine follows, through this
+# shell (Wine starts a Unix program named by its Windows path).
+VARNOK_PRUEBA_SH="$(ruta_windows "$(command -v sh)")"
+export VARNOK_PRUEBA_SH
 # The machine's own proxy settings must not steer the loopback requests;
 # the proxy cases set their own.
 unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "plataforma/comun/fichero_directo.hpp"
+#include "plataforma/comun/fichero_nuevo_windows.hpp"
 #include "plataforma/comun/fichero_propio.hpp"
 #include "plataforma/comun/fichero_propio_windows.hpp"
 
@@ -12,52 +13,39 @@ namespace {
 
 std::error_code error_sistema() { return error_windows(::GetLastError(), ERROR_WRITE_FAULT); }
 
-// Opens the name itself (a reparse point is not followed).
-HANDLE abrir_sin_seguir(const std::filesystem::path& ruta, DWORD disposicion) {
-  return ::CreateFileW(ruta.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, disposicion, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-}
-
-// A file on a disk with no other name: written in place it changes nothing
-// but itself.
-bool es_nuestro(HANDLE handle) {
-  const DatosHandle datos = datos_handle(handle);
-  return datos.fichero && datos.nombres == 1;
-}
-
-// A reparse point that could not be opened for writing (a junction, a link
-// to a folder): the name is not ours either.
-bool es_enlace_cerrado(const std::filesystem::path& ruta) {
-  const DWORD atributos = ::GetFileAttributesW(ruta.c_str());
-  return atributos != INVALID_FILE_ATTRIBUTES && (atributos & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
 }  // namespace
 
 FicheroDirecto::~FicheroDirecto() { (void)cerrar(); }
 
 std::error_code FicheroDirecto::abrir(const std::filesystem::path& ruta, Modo modo) {
   (void)cerrar();
-  HANDLE handle = abrir_sin_seguir(ruta, modo == Modo::existente ? OPEN_EXISTING : OPEN_ALWAYS);
-  bool nuestro = false;
-  if (handle != INVALID_HANDLE_VALUE) {
-    nuestro = es_nuestro(handle);
-  } else if (const auto error = error_sistema(); !es_enlace_cerrado(ruta)) {
-    return error;
-  }
-  if (!nuestro) {
-    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
-    if (modo == Modo::existente) return error_fichero_ajeno();
-    // What stands there (a link, a junction, a file with another name, a
-    // device) is taken away like any other stale file and the file made
-    // anew, once; a name taken again meanwhile is not ours either.
-    if (const auto error = quitar_nombre(ruta)) return error;
-    handle = abrir_sin_seguir(ruta, CREATE_NEW);
-    if (handle == INVALID_HANDLE_VALUE) return error_sistema();
-    if (!es_nuestro(handle)) {
-      ::CloseHandle(handle);
-      return error_fichero_ajeno();
+  // Nothing is created by the first open: a name that leads elsewhere (a
+  // link that the system follows, as Wine does) must not make a file there.
+  HANDLE handle = abrir_sin_seguir(ruta, OPEN_EXISTING);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const auto error = error_sistema();
+    if (error.value() == ERROR_FILE_NOT_FOUND) {
+      if (modo == Modo::existente) return error;
+      // A free name is made here; one taken meanwhile is made anew below.
+      handle = abrir_sin_seguir(ruta, CREATE_NEW);
+      if (handle == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) return error_sistema();
+    } else if (que_hay_en(ruta).ocupante != Ocupante::ajeno) {
+      // A folder, a file held without sharing, a missing folder: the
+      // error stands. What is not ours and could not be opened (a
+      // junction, a read-only file) is replaced below.
+      return error;
     }
+  }
+  if (handle != INVALID_HANDLE_VALUE && !es_nuestro(handle, ruta)) {
+    ::CloseHandle(handle);
+    handle = INVALID_HANDLE_VALUE;
+  }
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (modo == Modo::existente) return error_fichero_ajeno();
+    // What stands there (a link, a junction, a file with another name or
+    // read-only, a file with a reparse point, a device) is taken away like
+    // any other stale file and the file made anew, once.
+    if (const auto error = hacer_fichero_nuevo(ruta, handle)) return error;
   }
   LARGE_INTEGER tam{};
   if (::GetFileSizeEx(handle, &tam) == 0) {

@@ -20,7 +20,7 @@ namespace plataforma {
 /// What stands at a name, the name itself looked at (a link not followed).
 enum class Ocupante {
   nada,     ///< nothing, or nothing that can be looked at
-  propio,   ///< a regular file with one name: ours to write
+  propio,   ///< a regular file with one name: ours to write (Windows: not read-only, no reparse point)
   carpeta,  ///< a folder (not a link to one)
   ajeno     ///< anything else: a link, a pipe, a device, a file with more names
 };
@@ -34,7 +34,11 @@ struct QueHay {
 QueHay que_hay_en(const std::filesystem::path& ruta);
 
 /// Removes the name itself: a file, a link, a junction; never a real folder
-/// (its error then).
+/// (its error then). Windows: a read-only file goes too, its attribute left
+/// as it is (on a system that cannot delete one regardless, the name is
+/// moved aside to `ruta_apartada` with this process's id); a name that the
+/// system follows elsewhere whatever the open asks (Wine's Unix links) is
+/// left alone, with `error_fichero_ajeno()`.
 std::error_code quitar_nombre(const std::filesystem::path& ruta);
 
 /// The error of a read of something that is not a regular file.
