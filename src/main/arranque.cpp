@@ -105,8 +105,15 @@ bool carpeta_escribible(const fs::path& carpeta) {
   fs::create_directories(carpeta, ec);
   if (ec) return false;
   const fs::path prueba = carpeta / ".varnok-prueba";
-  // Written in place like any file of ours in the game folder: anything not
-  // ours at the name is replaced, never written through.
+  // A read-only marker says the folder is not to be written, even to a
+  // process the system would let write it (root, or a file the launcher
+  // would otherwise replace as not its own). Links are not followed.
+  const auto estado = fs::symlink_status(prueba, ec);
+  if (!ec && fs::is_regular_file(estado) && (estado.permissions() & fs::perms::owner_write) == fs::perms::none) {
+    return false;
+  }
+  // Written in place like any file of ours in the game folder: anything
+  // else not ours at the name is replaced, never written through.
   plataforma::FicheroDirecto salida;
   if (salida.abrir(prueba, plataforma::FicheroDirecto::Modo::vaciar) || salida.cerrar()) return false;
   fs::remove(prueba, ec);

@@ -195,4 +195,9 @@ TEST(Arranque, WritabilityTestCreatesTheFolderAndLeavesNoMarker) {
   pruebas::escribir(dir / ".varnok-prueba", "viejo");
   EXPECT_TRUE(carpeta_escribible(dir.ruta()));
   EXPECT_FALSE(fs::exists(dir / ".varnok-prueba"));
+  // A read-only marker answers false and stays as it was, for root too.
+  pruebas::escribir(dir / ".varnok-prueba", "viejo");
+  fs::permissions(dir / ".varnok-prueba", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_FALSE(carpeta_escribible(dir.ruta()));
+  EXPECT_EQ(pruebas::leer(dir / ".varnok-prueba"), "viejo");
 }
