@@ -2,16 +2,22 @@
 // what is read (only regular files, links followed, up to a bound) and what
 // is written in place (only a regular file with one name).
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "plataforma/comun/fichero.hpp"
 #include "plataforma/comun/fichero_directo.hpp"
+#include "plataforma/comun/fichero_lectura.hpp"
 #include "plataforma/comun/fichero_propio.hpp"
 #include "soporte/carpeta_temporal.hpp"
 
@@ -81,6 +87,37 @@ TEST(FicheroDirecto, SoloEscribeEnUnFicheroNormalDeUnSoloNombre) {
     EXPECT_EQ(pruebas::leer(fuera), "de otro") << caso.que;
     EXPECT_EQ(fs::hard_link_count(fuera), tuberia || caso.modo != Modo::existente ? 1U : 2U) << caso.que;
   }
+}
+
+// A process without a controlling terminal (one started from a desktop)
+// takes the first terminal it opens for reading for its own: a terminal
+// behind a name the launcher reads must not become it. (Linux never gives a
+// terminal opened for writing only, as the in-place writes open theirs.)
+TEST(FicheroPropio, UnTerminalLeidoNoPasaASerElDeControl) {
+  const int maestro = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(maestro, 0);
+  ASSERT_EQ(::grantpt(maestro), 0);
+  ASSERT_EQ(::unlockpt(maestro), 0);
+  pruebas::CarpetaTemporal carpeta;
+  const auto enlace = carpeta / "enlace";
+  fs::create_symlink(::ptsname(maestro), enlace);
+
+  // A child in a new session, and so without a terminal, reads through the link.
+  const pid_t hijo = ::fork();
+  ASSERT_GE(hijo, 0);
+  if (hijo == 0) {
+    if (::setsid() < 0) ::_exit(2);
+    FicheroLectura fichero;
+    if (fichero.abrir(enlace) != error_no_es_fichero()) ::_exit(3);
+    // Still none: ENXIO.
+    const int propio = ::open("/dev/tty", O_RDONLY | O_NOCTTY);
+    ::_exit(propio < 0 && errno == ENXIO ? 0 : 1);
+  }
+  int estado = 0;
+  ASSERT_EQ(::waitpid(hijo, &estado, 0), hijo);
+  ASSERT_TRUE(WIFEXITED(estado));
+  EXPECT_EQ(WEXITSTATUS(estado), 0) << "1: the terminal was taken; 2, 3: a step failed";
+  ::close(maestro);
 }
 
 }  // namespace
