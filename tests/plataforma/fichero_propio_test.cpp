@@ -19,6 +19,7 @@
 #include "plataforma/comun/fichero_directo.hpp"
 #include "plataforma/comun/fichero_lectura.hpp"
 #include "plataforma/comun/fichero_propio.hpp"
+#include "plataforma/comun/permisos.hpp"
 #include "soporte/carpeta_temporal.hpp"
 
 namespace plataforma {
@@ -86,6 +87,45 @@ TEST(FicheroDirecto, SoloEscribeEnUnFicheroNormalDeUnSoloNombre) {
     }
     EXPECT_EQ(pruebas::leer(fuera), "de otro") << caso.que;
     EXPECT_EQ(fs::hard_link_count(fuera), tuberia || caso.modo != Modo::existente ? 1U : 2U) << caso.que;
+  }
+}
+
+TEST(DarPermisos, SoloAUnFicheroPropioYSinSeguirEnlaces) {
+  const struct {
+    const char* que;
+    bool propio;
+  } casos[] = {{"file", true}, {"link", false}, {"hard link", false}, {"fifo", false}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    pruebas::CarpetaTemporal carpeta;
+    const auto fuera = carpeta / "fuera";
+    const auto nombre = carpeta / "propio";
+    pruebas::escribir(fuera, "de otro");
+    fs::permissions(fuera, fs::perms(0600));
+    const std::string que = caso.que;
+    if (que == "file") {
+      pruebas::escribir(nombre, "nuestro");
+    } else if (que == "link") {
+      fs::create_symlink(fuera, nombre);
+    } else if (que == "hard link") {
+      fs::create_hard_link(fuera, nombre);
+    } else {
+      ASSERT_EQ(::mkfifo(nombre.c_str(), 0600), 0);
+    }
+
+    // Set-user-id and the like are never given.
+    const auto error = dar_permisos(nombre, fs::perms(04751));
+    if (caso.propio) {
+      EXPECT_FALSE(error) << error.message();
+      EXPECT_EQ(fs::symlink_status(nombre).permissions(), fs::perms(0751));
+    } else {
+      // Refused, at once for a pipe without a writer, and nothing changed.
+      EXPECT_EQ(error, error_fichero_ajeno());
+      if (que == "fifo") {
+        EXPECT_EQ(fs::symlink_status(nombre).permissions(), fs::perms(0600));
+      }
+    }
+    EXPECT_EQ(fs::status(fuera).permissions(), fs::perms(0600));
   }
 }
 
