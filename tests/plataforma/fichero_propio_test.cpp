@@ -35,6 +35,11 @@ TEST(LeerFichero, HastaElTopeYSoloFicherosNormales) {
   fs::create_symlink("/dev/zero", carpeta / "cero");
   fs::create_directory(carpeta / "carpeta");
   ASSERT_EQ(::mkfifo((carpeta / "tuberia").c_str(), 0644), 0);
+  // Files that report a size of 0 and read on: a few hundred bytes, and
+  // without end (8 bytes for every page the process could map). Read past
+  // the bound, they give none, never their first bytes cut at it.
+  fs::create_symlink("/proc/self/status", carpeta / "estado");
+  fs::create_symlink("/proc/self/pagemap", carpeta / "paginas");
   const struct {
     const char* nombre;
     std::size_t tope;
@@ -42,12 +47,17 @@ TEST(LeerFichero, HastaElTopeYSoloFicherosNormales) {
   } casos[] = {
       {"diez", 10, "0123456789"},         {"diez", 9, std::nullopt},       {"vacio", 0, ""},
       {"enlace", 10, "0123456789"},       {"cero", 1 << 20, std::nullopt}, {"carpeta", 1 << 20, std::nullopt},
-      {"tuberia", 1 << 20, std::nullopt}, {"no-existe", 10, std::nullopt},
+      {"tuberia", 1 << 20, std::nullopt}, {"no-existe", 10, std::nullopt}, {"estado", 16, std::nullopt},
+      {"paginas", 1 << 20, std::nullopt},
   };
   for (const auto& caso : casos) {
     EXPECT_EQ(leer_fichero(carpeta / caso.nombre, caso.tope), caso.esperado)
         << caso.nombre << " " << caso.tope;
   }
+  // Within the bound, read to its end whatever size it reported.
+  const auto estado = leer_fichero(carpeta / "estado", 1 << 20);
+  ASSERT_TRUE(estado.has_value());
+  EXPECT_TRUE(estado->starts_with("Name:") && estado->ends_with("\n")) << *estado;
 }
 
 TEST(FicheroDirecto, SoloEscribeEnUnFicheroNormalDeUnSoloNombre) {
