@@ -13,6 +13,7 @@
 #include "manifiesto/sistema_ficheros.hpp"
 #include "plataforma/comun/ascii.hpp"
 #include "plataforma/comun/excepcion.hpp"
+#include "plataforma/comun/permisos.hpp"
 
 namespace varnok {
 
@@ -121,7 +122,8 @@ Resultado<void> transferir(const plataforma::ClienteHttp& cliente, const std::st
 // attempt may cure it.
 Resultado<void> intento_bloqueante(const plataforma::ClienteHttp& cliente, const std::string& direccion,
                                    const std::filesystem::path& destino, const std::string& sha256,
-                                   std::uint64_t tam, const FuncionAvance& avance, bool primero) {
+                                   std::uint64_t tam, const FuncionAvance& avance,
+                                   std::optional<std::filesystem::perms> permisos, bool primero) {
   if (primero && destino.has_parent_path()) {
     const auto carpeta = destino.parent_path();
     std::error_code error;
@@ -140,9 +142,18 @@ Resultado<void> intento_bloqueante(const plataforma::ClienteHttp& cliente, const
   if (!transferencia.ok()) return transferencia;
   const auto resumen = sha256_fichero(parcial);
   if (!resumen.ok()) return fallo("no se pudo leer lo descargado: " + resumen.error());
-  if (plataforma::iguales_sin_mayusculas(resumen.valor(), sha256)) return {};
-  (void)borrar_como_fichero(parcial);
-  return fallo(nombre_fichero(destino) + " llega danado del servidor", TipoError::danado);
+  if (!plataforma::iguales_sin_mayusculas(resumen.valor(), sha256)) {
+    (void)borrar_como_fichero(parcial);
+    return fallo(nombre_fichero(destino) + " llega danado del servidor", TipoError::danado);
+  }
+  // Given on a descriptor of the partial file while it is the download's
+  // own, never by the destination's name once placed, where a link put
+  // meanwhile would lead the bits to a file elsewhere.
+  if (permisos) {
+    if (const auto error = plataforma::dar_permisos(parcial, *permisos))
+      return fallo("no se pudo escribir " + nombre_texto(parcial) + ": " + error.message());
+  }
+  return {};
 }
 
 }  // namespace
@@ -153,11 +164,12 @@ std::string sin_conexion(std::string_view causa) {
 
 plataforma::Tarea<Resultado<void>> descargar(const MediosDescarga& medios, const std::string& direccion,
                                              const std::filesystem::path& destino, const std::string& sha256,
-                                             std::uint64_t tam, const FuncionAvance& avance) {
+                                             std::uint64_t tam, const FuncionAvance& avance,
+                                             std::optional<std::filesystem::perms> permisos) {
   for (int intento = 1;; ++intento) {
     // Named, not built inside the await below (GCC 12 would destroy it twice).
     auto en_el_pool = [&, primero = intento == 1] {
-      return intento_bloqueante(medios.cliente, direccion, destino, sha256, tam, avance, primero);
+      return intento_bloqueante(medios.cliente, direccion, destino, sha256, tam, avance, permisos, primero);
     };
     Resultado<void> hecho;
     std::exception_ptr excepcion;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,11 +48,13 @@ struct MediosDescarga {
 /// "<destino>.part" (resumed with a range request when it holds fewer than
 /// `tam` bytes, started over when it holds more, skipped when it holds
 /// exactly `tam`), its digest, and its deletion when the digest is wrong.
-/// Placing it runs on the awaiting task's thread.
-plataforma::Tarea<plataforma::Resultado<void>> descargar(const MediosDescarga& medios,
-                                                         const std::string& direccion,
-                                                         const std::filesystem::path& destino,
-                                                         const std::string& sha256, std::uint64_t tam,
-                                                         const FuncionAvance& avance);
+/// With `permisos`, the verified partial file is given those read, write and
+/// run bits while it is still the download's own, before it is placed (a
+/// failure: "no se pudo escribir <partial file>: ..."). Placing it runs on
+/// the awaiting task's thread.
+plataforma::Tarea<plataforma::Resultado<void>> descargar(
+    const MediosDescarga& medios, const std::string& direccion, const std::filesystem::path& destino,
+    const std::string& sha256, std::uint64_t tam, const FuncionAvance& avance,
+    std::optional<std::filesystem::perms> permisos = std::nullopt);
 
 }  // namespace varnok

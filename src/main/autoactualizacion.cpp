@@ -16,18 +16,13 @@ using plataforma::fallo;
 
 namespace {
 
-std::error_code copiar_permisos_del_sistema(const fs::path& nuevo, const fs::path& ejecutable) {
+plataforma::Resultado<fs::perms> permisos_del_sistema(const fs::path& ejecutable) {
   std::error_code error;
   const auto estado = fs::status(ejecutable, error);
-  if (error) return error;
+  if (error) return fallo(error.message());
   // Only read, write and run bits: nothing like set-user-id reaches a
   // downloaded file.
-  fs::permissions(nuevo, estado.permissions() & fs::perms::all, fs::perm_options::replace, error);
-  return error;
-}
-
-plataforma::Error no_se_pudo_actualizar(const std::error_code& error) {
-  return fallo("no se pudo actualizar el launcher: " + error.message());
+  return estado.permissions() & fs::perms::all;
 }
 
 }  // namespace
@@ -39,7 +34,7 @@ const SistemaLauncher& sistema_launcher() {
       [](const fs::path& desde, const fs::path& hacia) {
         return ficheros_del_sistema().renombrar(desde, hacia);
       },
-      copiar_permisos_del_sistema,
+      permisos_del_sistema,
       [] { return plataforma::argumentos_propios(); },
       // An empty folder: the new process keeps this one's working folder.
       [](const fs::path& programa, const std::vector<std::string>& argumentos) {
@@ -61,20 +56,20 @@ plataforma::Resultado<void> error_reabrir_launcher(plataforma::Resultado<void> i
   return fallo("no se pudo reabrir el launcher: " + inicio.error());
 }
 
+plataforma::Error no_se_pudo_actualizar(const std::string& causa) {
+  return fallo("no se pudo actualizar el launcher: " + causa);
+}
+
 plataforma::Resultado<void> cambiar_ejecutable(const SistemaLauncher& sistema, const fs::path& ejecutable,
                                                const fs::path& nuevo) {
-  // A downloaded file is not runnable here until it is given the bits of the
-  // build it replaces; without them the exchange would leave a launcher that
-  // cannot start, so the executable is not touched.
-  if (const auto error = sistema.copiar_permisos(nuevo, ejecutable)) return no_se_pudo_actualizar(error);
-
   const fs::path apartado = ruta_apartada(ejecutable, sistema.id_proceso());
-  if (const auto error = sistema.renombrar(ejecutable, apartado)) return no_se_pudo_actualizar(error);
+  if (const auto error = sistema.renombrar(ejecutable, apartado))
+    return no_se_pudo_actualizar(error.message());
   if (const auto error = sistema.renombrar(nuevo, ejecutable)) {
     // Put the running build back where the player starts it; the reason
     // shown is that of the new build's rename.
     static_cast<void>(sistema.renombrar(apartado, ejecutable));
-    return no_se_pudo_actualizar(error);
+    return no_se_pudo_actualizar(error.message());
   }
   return {};
 }

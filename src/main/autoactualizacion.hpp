@@ -30,6 +30,9 @@ bool es_la_build_en_marcha(const SistemaLauncher& sistema, std::string_view sha2
 /// "no se pudo reabrir el launcher: " followed by the system's text.
 plataforma::Resultado<void> error_reabrir_launcher(plataforma::Resultado<void> inicio);
 
+/// "no se pudo actualizar el launcher: " followed by `causa`.
+plataforma::Error no_se_pudo_actualizar(const std::string& causa);
+
 /// Puts the verified build `nuevo` in the place of `ejecutable`, which is
 /// moved aside to "<ejecutable>.old<pid>"; when the new build cannot take its
 /// place, the executable is moved back.

@@ -36,6 +36,12 @@ plataforma::Tarea<ResultadoComando> actualizar_launcher(plataforma::Aplicacion& 
   if (!ejecutable.ok()) co_return fallo(ejecutable.error());
   const std::filesystem::path nuevo = con_sufijo(*ejecutable, ".nuevo");
   const std::string direccion = estado.servidor + build->ruta;
+  // A downloaded file is not runnable here until it is given the bits of the
+  // build it replaces; without them the exchange would leave a launcher that
+  // cannot start. The download gives them to the verified file before it is
+  // placed, so they are read first.
+  const auto permisos = sistema.permisos(*ejecutable);
+  if (!permisos.ok()) co_return no_se_pudo_actualizar(permisos.error());
 
   // Every report goes to the page at once: one file, no speed.
   // Named, not built inside the await below (GCC 12 would destroy it twice).
@@ -43,7 +49,8 @@ plataforma::Tarea<ResultadoComando> actualizar_launcher(plataforma::Aplicacion& 
     publicar_avance(app, Avance{build->ruta, 1, 1, cuenta, build->tam, 0});
   };
   const MediosDescarga medios = medios_descarga(estado.servicios);
-  const auto descarga = co_await descargar(medios, direccion, nuevo, build->sha256, build->tam, emitir);
+  const auto descarga =
+      co_await descargar(medios, direccion, nuevo, build->sha256, build->tam, emitir, permisos.valor());
   if (!descarga.ok()) co_return fallo(descarga.error());
 
   if (auto cambio = cambiar_ejecutable(sistema, *ejecutable, nuevo); !cambio.ok())

@@ -20,9 +20,11 @@ struct SistemaLauncher {
   /// Renames, replacing a file that stands under the new name.
   std::function<std::error_code(const std::filesystem::path& desde, const std::filesystem::path& hacia)>
       renombrar;
-  /// Gives `nuevo` the read, write and run permissions of `ejecutable`.
-  std::function<std::error_code(const std::filesystem::path& nuevo, const std::filesystem::path& ejecutable)>
-      copiar_permisos;
+  /// The read, write and run permissions of `ejecutable` (links followed),
+  /// which the new build is given before it takes its place; or the
+  /// system's text.
+  std::function<plataforma::Resultado<std::filesystem::perms>(const std::filesystem::path& ejecutable)>
+      permisos;
   /// The arguments the process was started with, its program path first.
   std::function<plataforma::Resultado<std::vector<std::string>>()> argumentos;
   /// Starts `programa` with `argumentos` (its own path not included) in the

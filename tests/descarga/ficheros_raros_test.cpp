@@ -31,7 +31,17 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 enum class Lugar { parcial, cache, ajustes };
-enum class Raro { nada, tuberia, enlace_duro, disperso, enlace_a_cero, carpeta, enlace_a_ajustes };
+enum class Raro {
+  nada,
+  tuberia,
+  tuberia_con_lector,  // a FIFO that the test holds open for reading
+  enlace_duro,
+  disperso,
+  enlace_a_cero,
+  enlace_a_proc,  // reports a size of 0 and reads past any bound
+  carpeta,
+  enlace_a_ajustes
+};
 
 constexpr std::string_view kRuta = "data/a.bin";
 constexpr std::uint64_t kDisperso = std::uint64_t{2} << 30;  // 2 GiB, no block written
@@ -70,6 +80,7 @@ void plantar(Raro raro, const fs::path& ruta, const fs::path& fuera) {
     case Raro::nada:
       return;
     case Raro::tuberia:
+    case Raro::tuberia_con_lector:
       ASSERT_EQ(::mkfifo(ruta.c_str(), 0644), 0);
       return;
     case Raro::enlace_duro:
@@ -81,6 +92,9 @@ void plantar(Raro raro, const fs::path& ruta, const fs::path& fuera) {
       return;
     case Raro::enlace_a_cero:
       fs::create_symlink("/dev/zero", ruta);
+      return;
+    case Raro::enlace_a_proc:
+      fs::create_symlink("/proc/self/pagemap", ruta);
       return;
     case Raro::carpeta:
       fs::create_directory(ruta);
@@ -106,6 +120,7 @@ class FicherosRaros : public ::testing::TestWithParam<Caso> {
     std::optional<int> codigo;  // none: still running after the bound
     std::uint64_t pico = 0;
     std::string errores;
+    std::string en_la_tuberia;  // what reached a reader of the planted FIFO
   };
 
   static void SetUpTestSuite() {
@@ -131,6 +146,10 @@ class FicherosRaros : public ::testing::TestWithParam<Caso> {
   static Corrida correr(Raro raro, Lugar lugar, const fs::path& juego, const fs::path& datos,
                         const fs::path& fuera) {
     plantar(raro, donde(lugar, juego, datos), fuera);
+    // A reader on the FIFO: an open for writing no longer waits, it succeeds.
+    const int lector = raro == Raro::tuberia_con_lector
+                           ? ::open(donde(lugar, juego, datos).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+                           : -1;
     ::setenv("APPDATA", datos.c_str(), 1);
     const auto errores = datos / "errores.txt";
     Corrida corrida;
@@ -141,6 +160,12 @@ class FicherosRaros : public ::testing::TestWithParam<Caso> {
       corrida.pico = hijo.pico_memoria();
     }
     corrida.errores = pruebas::leer(errores);
+    if (lector >= 0) {
+      char bloque[4096];
+      for (ssize_t leidos = 0; (leidos = ::read(lector, bloque, sizeof bloque)) > 0;)
+        corrida.en_la_tuberia.append(bloque, static_cast<std::size_t>(leidos));
+      ::close(lector);
+    }
     return corrida;
   }
   static Corrida correr(Raro raro, Lugar lugar) {
@@ -176,6 +201,7 @@ TEST_P(FicherosRaros, ComprobarYActualizarComoSinElYNadaFueraCambia) {
 
   // It ends, as it would without the odd file.
   ASSERT_TRUE(corrida.codigo.has_value()) << "check and update held for 30 s";
+  EXPECT_EQ(corrida.en_la_tuberia.size(), 0U) << "written into the FIFO";
   if (*caso.fallo == '\0') {
     EXPECT_EQ(*corrida.codigo, 0) << corrida.errores;
     EXPECT_TRUE(pruebas::leer(juego / kRuta) == *publicado_) << "the game file is not the published one";
@@ -238,6 +264,7 @@ const Caso kCasos[] = {
     {"EnlaceACeroEnElParcial", Lugar::parcial, Raro::enlace_a_cero},
     {"CarpetaEnElParcial", Lugar::parcial, Raro::carpeta, "no se pudo escribir "},
     {"TuberiaEnLaCache", Lugar::cache, Raro::tuberia},
+    {"TuberiaConLectorEnLaCache", Lugar::cache, Raro::tuberia_con_lector},
     {"EnlaceDuroEnLaCache", Lugar::cache, Raro::enlace_duro},
     {"DispersoEnLaCache", Lugar::cache, Raro::disperso},
     {"EnlaceACeroEnLaCache", Lugar::cache, Raro::enlace_a_cero},
@@ -246,6 +273,7 @@ const Caso kCasos[] = {
     {"EnlaceDuroEnLosAjustes", Lugar::ajustes, Raro::enlace_duro},
     {"DispersoEnLosAjustes", Lugar::ajustes, Raro::disperso},
     {"EnlaceACeroEnLosAjustes", Lugar::ajustes, Raro::enlace_a_cero},
+    {"EnlaceAProcEnLosAjustes", Lugar::ajustes, Raro::enlace_a_proc},
     {"CarpetaEnLosAjustes", Lugar::ajustes, Raro::carpeta},
 };
 

@@ -63,7 +63,7 @@ class ActualizarLauncher : public pruebas::ComandosConServidorFallos {
         [this]() -> plataforma::Resultado<fs::path> { return exe(); },
         [] { return kPid; },
         sistema_launcher().renombrar,
-        sistema_launcher().copiar_permisos,
+        sistema_launcher().permisos,
         []() -> plataforma::Resultado<std::vector<std::string>> {
           return std::vector<std::string>{
               "/donde/arranco/varnok-launcher", "--servidor", "http://x/", "", "--carpeta", "dos palabras"};
@@ -234,6 +234,42 @@ TEST_F(ActualizarLauncher, ReanudaLaDescargaQueDejoUnaEjecucionAnterior) {
     }
     EXPECT_EQ(disco(instalado->ruta()), (std::map<std::string, std::string>{
                                             {"varnok-launcher", nueva}, {"varnok-launcher.old4242", viejo}}));
+    EXPECT_EQ(fs::status(exe()).permissions(), fs::perms(0755));
+  }
+}
+
+// The new build is given the running executable's mode while its verified
+// partial file is still the download's own, before it takes the
+// "<executable>.nuevo" name: what stands at that name afterwards is never
+// given a mode, not even a link that another program puts there, in the
+// moment between placing and exchanging, to a file elsewhere.
+TEST_F(ActualizarLauncher, LaBuildTomaElModoDelEjecutableAntesDeColocarse) {
+  publicar();
+  pruebas::CarpetaTemporal fuera;
+  const fs::path ajeno = fuera / "ajeno";
+  for (const bool enlace : {false, true}) {
+    SCOPED_TRACE(enlace ? "a link put at the placed build's name" : "nothing put there");
+    instalar();
+    fs::permissions(exe(), fs::perms(0710));
+    pruebas::escribir(ajeno, "de otro");
+    fs::permissions(ajeno, fs::perms(0600));
+    servicios_->ficheros.renombrar = [&, enlace](const fs::path& desde, const fs::path& hacia) {
+      const auto error = ficheros_del_sistema().renombrar(desde, hacia);
+      if (!error && enlace && hacia == al_lado(".nuevo")) {
+        fs::remove(hacia);
+        fs::create_symlink(ajeno, hacia);
+      }
+      return error;
+    };
+
+    const auto resultado = correr();
+    ASSERT_TRUE(resultado.ok()) << resultado.error();
+    EXPECT_EQ(fs::status(ajeno).permissions(), fs::perms(0600));
+    EXPECT_EQ(pruebas::leer(ajeno), "de otro");
+    if (!enlace) {
+      EXPECT_EQ(pruebas::leer(exe()), nueva);
+      EXPECT_EQ(fs::symlink_status(exe()).permissions(), fs::perms(0710));
+    }
   }
 }
 
@@ -336,14 +372,14 @@ TEST_F(ActualizarLauncher, UnCambioOUnArranqueFallidoDejaElDiscoComoSeEspera) {
     std::string frase;
     Disco despues;
   } casos[] = {
-      {"new build cannot be made runnable",
-       [this] {
-         sistema.copiar_permisos = [](const fs::path&, const fs::path&) {
-           return std::make_error_code(std::errc::operation_not_permitted);
+      {"the executable's permissions, for the new build, cannot be read: nothing is downloaded",
+       [&] {
+         sistema.permisos = [&](const fs::path&) -> plataforma::Resultado<fs::perms> {
+           return plataforma::fallo(texto(std::errc::operation_not_permitted));
          };
        },
        "no se pudo actualizar el launcher: " + texto(std::errc::operation_not_permitted),
-       {{"varnok-launcher", viejo}, {"varnok-launcher.nuevo", nueva}}},
+       {{"varnok-launcher", viejo}}},
       {"move aside refused by the system: a folder holds the name",
        [this] { pruebas::escribir(al_lado(".old4242") / "dentro", "x"); },
        "no se pudo actualizar el launcher: " + texto(std::errc::is_a_directory),

@@ -2,17 +2,24 @@
 // what is read (only regular files, links followed, up to a bound) and what
 // is written in place (only a regular file with one name).
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "plataforma/comun/fichero.hpp"
 #include "plataforma/comun/fichero_directo.hpp"
+#include "plataforma/comun/fichero_lectura.hpp"
 #include "plataforma/comun/fichero_propio.hpp"
+#include "plataforma/comun/permisos.hpp"
 #include "soporte/carpeta_temporal.hpp"
 
 namespace plataforma {
@@ -28,6 +35,11 @@ TEST(LeerFichero, HastaElTopeYSoloFicherosNormales) {
   fs::create_symlink("/dev/zero", carpeta / "cero");
   fs::create_directory(carpeta / "carpeta");
   ASSERT_EQ(::mkfifo((carpeta / "tuberia").c_str(), 0644), 0);
+  // Files that report a size of 0 and read on: a few hundred bytes, and
+  // without end (8 bytes for every page the process could map). Read past
+  // the bound, they give none, never their first bytes cut at it.
+  fs::create_symlink("/proc/self/status", carpeta / "estado");
+  fs::create_symlink("/proc/self/pagemap", carpeta / "paginas");
   const struct {
     const char* nombre;
     std::size_t tope;
@@ -35,12 +47,17 @@ TEST(LeerFichero, HastaElTopeYSoloFicherosNormales) {
   } casos[] = {
       {"diez", 10, "0123456789"},         {"diez", 9, std::nullopt},       {"vacio", 0, ""},
       {"enlace", 10, "0123456789"},       {"cero", 1 << 20, std::nullopt}, {"carpeta", 1 << 20, std::nullopt},
-      {"tuberia", 1 << 20, std::nullopt}, {"no-existe", 10, std::nullopt},
+      {"tuberia", 1 << 20, std::nullopt}, {"no-existe", 10, std::nullopt}, {"estado", 16, std::nullopt},
+      {"paginas", 1 << 20, std::nullopt},
   };
   for (const auto& caso : casos) {
     EXPECT_EQ(leer_fichero(carpeta / caso.nombre, caso.tope), caso.esperado)
         << caso.nombre << " " << caso.tope;
   }
+  // Within the bound, read to its end whatever size it reported.
+  const auto estado = leer_fichero(carpeta / "estado", 1 << 20);
+  ASSERT_TRUE(estado.has_value());
+  EXPECT_TRUE(estado->starts_with("Name:") && estado->ends_with("\n")) << *estado;
 }
 
 TEST(FicheroDirecto, SoloEscribeEnUnFicheroNormalDeUnSoloNombre) {
@@ -81,6 +98,76 @@ TEST(FicheroDirecto, SoloEscribeEnUnFicheroNormalDeUnSoloNombre) {
     EXPECT_EQ(pruebas::leer(fuera), "de otro") << caso.que;
     EXPECT_EQ(fs::hard_link_count(fuera), tuberia || caso.modo != Modo::existente ? 1U : 2U) << caso.que;
   }
+}
+
+TEST(DarPermisos, SoloAUnFicheroPropioYSinSeguirEnlaces) {
+  const struct {
+    const char* que;
+    bool propio;
+  } casos[] = {{"file", true}, {"link", false}, {"hard link", false}, {"fifo", false}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.que);
+    pruebas::CarpetaTemporal carpeta;
+    const auto fuera = carpeta / "fuera";
+    const auto nombre = carpeta / "propio";
+    pruebas::escribir(fuera, "de otro");
+    fs::permissions(fuera, fs::perms(0600));
+    const std::string que = caso.que;
+    if (que == "file") {
+      pruebas::escribir(nombre, "nuestro");
+    } else if (que == "link") {
+      fs::create_symlink(fuera, nombre);
+    } else if (que == "hard link") {
+      fs::create_hard_link(fuera, nombre);
+    } else {
+      ASSERT_EQ(::mkfifo(nombre.c_str(), 0600), 0);
+    }
+
+    // Set-user-id and the like are never given.
+    const auto error = dar_permisos(nombre, fs::perms(04751));
+    if (caso.propio) {
+      EXPECT_FALSE(error) << error.message();
+      EXPECT_EQ(fs::symlink_status(nombre).permissions(), fs::perms(0751));
+    } else {
+      // Refused, at once for a pipe without a writer, and nothing changed.
+      EXPECT_EQ(error, error_fichero_ajeno());
+      if (que == "fifo") {
+        EXPECT_EQ(fs::symlink_status(nombre).permissions(), fs::perms(0600));
+      }
+    }
+    EXPECT_EQ(fs::status(fuera).permissions(), fs::perms(0600));
+  }
+}
+
+// A process without a controlling terminal (one started from a desktop)
+// takes the first terminal it opens for reading for its own: a terminal
+// behind a name the launcher reads must not become it. (Linux never gives a
+// terminal opened for writing only, as the in-place writes open theirs.)
+TEST(FicheroPropio, UnTerminalLeidoNoPasaASerElDeControl) {
+  const int maestro = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(maestro, 0);
+  ASSERT_EQ(::grantpt(maestro), 0);
+  ASSERT_EQ(::unlockpt(maestro), 0);
+  pruebas::CarpetaTemporal carpeta;
+  const auto enlace = carpeta / "enlace";
+  fs::create_symlink(::ptsname(maestro), enlace);
+
+  // A child in a new session, and so without a terminal, reads through the link.
+  const pid_t hijo = ::fork();
+  ASSERT_GE(hijo, 0);
+  if (hijo == 0) {
+    if (::setsid() < 0) ::_exit(2);
+    FicheroLectura fichero;
+    if (fichero.abrir(enlace) != error_no_es_fichero()) ::_exit(3);
+    // Still none: ENXIO.
+    const int propio = ::open("/dev/tty", O_RDONLY | O_NOCTTY);
+    ::_exit(propio < 0 && errno == ENXIO ? 0 : 1);
+  }
+  int estado = 0;
+  ASSERT_EQ(::waitpid(hijo, &estado, 0), hijo);
+  ASSERT_TRUE(WIFEXITED(estado));
+  EXPECT_EQ(WEXITSTATUS(estado), 0) << "1: the terminal was taken; 2, 3: a step failed";
+  ::close(maestro);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "soporte/carpeta_temporal.hpp"
 #include "soporte/nginx_servidor.hpp"
 #include "soporte/obtener_texto.hpp"
+#include "soporte/puerto_cerrado.hpp"
 #include "soporte/servidor_fallos.hpp"
 
 namespace {
@@ -369,22 +370,24 @@ TEST_F(ClienteHttpPrueba, ElLimiteDeConexionCortaUnPuertoQueNuncaAcepta) {
 TEST_F(ClienteHttpPrueba, LosProxiesSeTomanDelEntorno) {
   servidor_.poner("/x", Respuesta::fichero("por el proxy"));
   const std::string proxy = servidor_.url("");
-  // Nothing listens on port 1: a request that bypasses the proxy is refused.
-  const std::string http = "http://127.0.0.1:1/x";
-  const std::string https = "https://127.0.0.1:1/x";
+  // Nothing listens on the held port: a request that bypasses the proxy is refused.
+  const pruebas::PuertoCerrado cerrado;
+  const std::string http = cerrado.url("/x");
+  const std::string anfitrion = "127.0.0.1:" + std::to_string(cerrado.puerto());
+  const std::string https = "https://" + anfitrion + "/x";
   struct Caso {
     std::vector<std::pair<const char*, std::string>> entorno;
     std::string url;
-    const char* visto;  // request line target the proxy saw; empty: no proxy used
+    std::string visto;  // request line target the proxy saw; empty: no proxy used
   };
   const std::vector<Caso> casos = {
-      {{{"http_proxy", proxy}}, http, "http://127.0.0.1:1/x"},
-      {{{"HTTP_PROXY", proxy}}, http, "http://127.0.0.1:1/x"},
-      {{{"all_proxy", proxy}}, http, "http://127.0.0.1:1/x"},
-      {{{"ALL_PROXY", proxy}}, http, "http://127.0.0.1:1/x"},
-      {{{"https_proxy", proxy}}, https, "127.0.0.1:1"},
-      {{{"HTTPS_PROXY", proxy}}, https, "127.0.0.1:1"},
-      {{{"ALL_PROXY", proxy}}, https, "127.0.0.1:1"},
+      {{{"http_proxy", proxy}}, http, http},
+      {{{"HTTP_PROXY", proxy}}, http, http},
+      {{{"all_proxy", proxy}}, http, http},
+      {{{"ALL_PROXY", proxy}}, http, http},
+      {{{"https_proxy", proxy}}, https, anfitrion},
+      {{{"HTTPS_PROXY", proxy}}, https, anfitrion},
+      {{{"ALL_PROXY", proxy}}, https, anfitrion},
       {{{"HTTPS_PROXY", proxy}}, http, ""},
       {{{"HTTP_PROXY", proxy}, {"NO_PROXY", "127.0.0.1"}}, http, ""},
       {{{"http_proxy", proxy}, {"no_proxy", "127.0.0.1"}}, http, ""},
@@ -402,7 +405,7 @@ TEST_F(ClienteHttpPrueba, LosProxiesSeTomanDelEntorno) {
     auto c = cliente();
     auto fin = pruebas::obtener_texto(*c, caso.url, {});
     auto vistas = servidor_.peticiones();
-    if (*caso.visto == '\0') {
+    if (caso.visto.empty()) {
       EXPECT_EQ(vistas.size(), antes);
       EXPECT_FALSE(fin.ok());
     } else {

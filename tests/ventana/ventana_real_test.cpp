@@ -234,7 +234,7 @@ TEST(VentanaReal, LaBusquedaDeVentanasSobreviveALasQueDesaparecen) {
   std::thread otro_cliente([&] {
     Display* d = XOpenDisplay(xvfb.pantalla().c_str());
     if (d == nullptr) return;
-    for (int i = 0; i < 200000 && !parar; ++i) {
+    for (int i = 0; i < 2000000 && !parar; ++i) {
       const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
       XStoreName(d, w, "efimera");
       XCreateSimpleWindow(d, w, 0, 0, 5, 5, 0, 0, 0);
@@ -246,15 +246,27 @@ TEST(VentanaReal, LaBusquedaDeVentanasSobreviveALasQueDesaparecen) {
     }
     XCloseDisplay(d);
   });
-  for (int i = 0; i < 3000 && hechas < 20000; ++i) {
+  // As many searches as the other client takes to make 20,000 windows (at
+  // most 3,000); and when none of them met a window that went (an X error,
+  // which the search ignores), more until one does, 30,000 at most: the race
+  // is met only now and then, and more seldom on a busy machine.
+  constexpr int kBusquedas = 3000;
+  constexpr int kBusquedasMaximas = 30000;
+  int busquedas = 0;
+  int con_error = 0;
+  for (; busquedas < kBusquedasMaximas; ++busquedas) {
+    if (con_error > 0 && (busquedas >= kBusquedas || hechas >= 20000)) break;
     muestra::InfoVentana info;
     EXPECT_FALSE(muestra::informacion_ventana("Varnok", info));
+    if (info.error_x) ++con_error;
     GdkPixbuf* imagen = muestra::capturar_ventana("efimera");
     if (imagen != nullptr) g_object_unref(imagen);
   }
   parar = true;
   otro_cliente.join();
   EXPECT_GT(hechas.load(), 0) << "the other client made no window";
+  EXPECT_GT(con_error, 0) << "no search met a window that went, in " << busquedas << " searches beside "
+                          << hechas.load() << " windows: the race was never run";
 }
 
 }  // namespace

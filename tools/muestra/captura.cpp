@@ -14,18 +14,26 @@ namespace {
 /// The windows searched belong to other programs and may go at any moment,
 /// between one request about them and the next. While this lives, an X
 /// error (BadWindow, say) is ignored rather than fatal: the request that
-/// met it just fails, and the search goes on without that window.
+/// met it just fails, and the search goes on without that window. With
+/// `hubo`, whether an error was met is written there as this ends.
 class ErroresIgnorados {
  public:
-  explicit ErroresIgnorados(GdkDisplay* pantalla) : pantalla_(pantalla) {
+  explicit ErroresIgnorados(GdkDisplay* pantalla, bool* hubo = nullptr) : pantalla_(pantalla), hubo_(hubo) {
     gdk_x11_display_error_trap_push(pantalla_);
   }
-  ~ErroresIgnorados() { gdk_x11_display_error_trap_pop_ignored(pantalla_); }
+  ~ErroresIgnorados() {
+    if (hubo_ == nullptr) {
+      gdk_x11_display_error_trap_pop_ignored(pantalla_);
+    } else {
+      *hubo_ = gdk_x11_display_error_trap_pop(pantalla_) != 0;
+    }
+  }
   ErroresIgnorados(const ErroresIgnorados&) = delete;
   ErroresIgnorados& operator=(const ErroresIgnorados&) = delete;
 
  private:
   GdkDisplay* pantalla_;
+  bool* hubo_;
 };
 
 Window buscar(Display* pantalla, Window ventana, const std::string& titulo, int profundidad) {
@@ -74,7 +82,7 @@ bool informacion_ventana(const std::string& titulo, InfoVentana& info) {
   GdkDisplay* pantalla = gdk_display_get_default();
   if (pantalla == nullptr || !GDK_IS_X11_DISPLAY(pantalla)) return false;
   Display* d = GDK_DISPLAY_XDISPLAY(pantalla);
-  const ErroresIgnorados ignorados(pantalla);
+  const ErroresIgnorados ignorados(pantalla, &info.error_x);
   const Window xid = buscar(d, DefaultRootWindow(d), titulo, 3);
   XWindowAttributes atributos;
   if (xid == 0 || XGetWindowAttributes(d, xid, &atributos) == 0) return false;

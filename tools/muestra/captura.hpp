@@ -19,6 +19,9 @@ struct InfoVentana {
   int max_ancho = 0, max_alto = 0;
   bool sin_marco = false;  // the window asks for no frame (_MOTIF_WM_HINTS)
   int icono_ancho = 0;     // largest icon in _NET_WM_ICON (0 when none)
+  // Set whatever the answer: the search met an X error (a window went while
+  // it was asked about) and went on without that window.
+  bool error_x = false;
 };
 
 /// The window whose title is `titulo`; false when no such window is mapped.

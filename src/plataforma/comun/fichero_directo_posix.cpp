@@ -28,8 +28,10 @@ std::error_code FicheroDirecto::abrir(const std::filesystem::path& ruta, Modo mo
   (void)cerrar();
   // Never O_TRUNC here: a file with another name elsewhere must not be cut
   // before it is looked at. O_NONBLOCK: a pipe or a device at the name does
-  // not hold the open.
-  constexpr int kBase = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  // not hold the open. O_NOCTTY: a terminal there never becomes the
+  // launcher's controlling terminal (Linux gives none to an open for writing
+  // only; other systems may).
+  constexpr int kBase = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
   int descriptor = ::open(ruta.c_str(), modo == Modo::existente ? kBase : kBase | O_CREAT, 0666);
   bool nuestro = false;
   if (descriptor >= 0) {

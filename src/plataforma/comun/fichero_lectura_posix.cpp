@@ -21,7 +21,9 @@ std::error_code FicheroLectura::abrir(const std::filesystem::path& ruta, Reparto
   cerrar();
   // O_NONBLOCK: opening a pipe with no writer, or a device, returns at once
   // instead of waiting; what was opened is then looked at on the descriptor.
-  const int descriptor = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // O_NOCTTY: a terminal at the name never becomes the launcher's
+  // controlling terminal (a launcher started without one would take it).
+  const int descriptor = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (descriptor < 0) return error_sistema();
   struct stat datos {};
   std::error_code error;
