@@ -29,7 +29,8 @@ bool grupo_elegido(const std::string& grupo, bool hd) {
 /// The digest of the file of `archivo` (its `ruta` already accepted), from
 /// the cache when its entry still matches, otherwise read and put into the
 /// cache; it is the text the cache keeps, valid while the cache lives. None
-/// means the file is pending without being read.
+/// means the file is pending without a digest: not read, or found to hold
+/// more than its size.
 plataforma::Resultado<std::optional<std::string_view>> digest_actual(const std::filesystem::path& carpeta,
                                                                      MetadatosBajo& metadatos,
                                                                      const Archivo& archivo,
@@ -42,10 +43,13 @@ plataforma::Resultado<std::optional<std::string_view>> digest_actual(const std::
     return std::optional<std::string_view>(entrada->sha256);
   }
 
-  auto digest = sha256_fichero(*ruta_segura(carpeta, archivo.ruta));
+  auto digest = sha256_fichero(*ruta_segura(carpeta, archivo.ruta), archivo.tam);
   if (!digest) return plataforma::fallo("no se pudo leer " + archivo.ruta + ": " + digest.error());
+  // A file that reads more than its listed size is pending, and gets no
+  // entry: no digest of it was made.
+  if (!*digest) return std::optional<std::string_view>();
   return std::optional<std::string_view>(
-      cache.anotar(archivo.ruta, archivo.tam, datos->fecha, std::move(*digest)));
+      cache.anotar(archivo.ruta, archivo.tam, datos->fecha, std::move(**digest)));
 }
 
 /// Whether `ruta`, lower-cased, can equal a candidate: "bin/", a name

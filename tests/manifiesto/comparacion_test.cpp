@@ -315,6 +315,26 @@ TEST_F(Comparacion, SobrantesDeBin) {
   EXPECT_EQ(rutas(plan.pendientes), (std::vector<std::string>{"raiz.otpkg"}));
 }
 
+// A file whose size reads as listed but which reads more (a link to a /proc
+// file whose size reads 0) is pending, as any changed file, and the check
+// goes on; no cache entry is made for it, so none claims it holds anything.
+TEST_F(Comparacion, UnFicheroQueLeeMasQueSuTamEsPendienteYSinEntrada) {
+  const std::filesystem::path proc = "/proc/self/status";
+  const auto datos = leer_metadatos(proc);
+  if (!datos || !datos->fichero || datos->tam != 0) GTEST_SKIP() << "no /proc file of size 0 here";
+  const Archivo antes = instalado("antes.dat", "");
+  const Archivo enlazado = instalado("enlazado.dat", "");
+  std::filesystem::remove(carpeta() / "enlazado.dat");
+  std::filesystem::create_symlink(proc, carpeta() / "enlazado.dat");
+  const Archivo despues = instalado("despues.dat", "y");
+  for (bool verificar : {false, true}) {
+    const Plan plan = comparar(manifiesto({antes, enlazado, despues}), false, verificar);
+    EXPECT_EQ(rutas(plan.pendientes), (std::vector<std::string>{"enlazado.dat"})) << verificar;
+    EXPECT_EQ(claves(cargar_cache(carpeta())), (std::vector<std::string>{"antes.dat", "despues.dat"}))
+        << verificar;
+  }
+}
+
 TEST_F(Comparacion, RutaRepetida) {
   const Archivo doble = listado("doble.dat", "dos veces");
   const Manifiesto m = manifiesto({doble, doble});
