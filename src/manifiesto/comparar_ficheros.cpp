@@ -63,8 +63,9 @@ bool como_candidato(std::string_view ruta) {
          plataforma::iguales_sin_mayusculas(ruta.substr(ruta.size() - kPaquete.size()), kPaquete);
 }
 
-/// The ".otpkg" entries of "bin" that the manifest does not list, in any group.
-std::vector<std::string> sobrantes_de_bin(const std::filesystem::path& bin, const Manifiesto& manifiesto) {
+/// The ".otpkg" entries of "bin" that the manifest does not list, in any
+/// group, each with the name the listing gave, which need not be text.
+std::vector<Sobrante> sobrantes_de_bin(const std::filesystem::path& bin, const Manifiesto& manifiesto) {
   // The set of every listed `ruta` in lower case; only those that can equal
   // a candidate are put in, which gives every candidate the same answer.
   std::unordered_set<std::string> listados;
@@ -72,11 +73,13 @@ std::vector<std::string> sobrantes_de_bin(const std::filesystem::path& bin, cons
     if (como_candidato(archivo.ruta)) listados.insert(plataforma::minusculas_ascii(archivo.ruta));
   }
 
-  std::vector<std::string> sobrantes;
-  for (const std::string& nombre : nombres_en(bin)) {
-    std::string candidato = "bin/" + nombre;
+  std::vector<Sobrante> sobrantes;
+  for (std::filesystem::path& nombre : nombres_en(bin)) {
+    std::string candidato = "bin/" + nombre_texto(nombre);
     const std::string clave = plataforma::minusculas_ascii(candidato);
-    if (clave.ends_with(".otpkg") && !listados.contains(clave)) sobrantes.push_back(std::move(candidato));
+    if (clave.ends_with(".otpkg") && !listados.contains(clave)) {
+      sobrantes.push_back(Sobrante{std::move(candidato), std::move(nombre)});
+    }
   }
   return sobrantes;
 }

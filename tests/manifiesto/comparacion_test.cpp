@@ -30,6 +30,12 @@ std::vector<std::string> ordenadas(std::vector<std::string> textos) {
   return textos;
 }
 
+std::vector<std::string> textos(const std::vector<Sobrante>& sobrantes) {
+  std::vector<std::string> resultado;
+  for (const Sobrante& sobrante : sobrantes) resultado.push_back(sobrante.texto);
+  return ordenadas(std::move(resultado));
+}
+
 std::vector<std::string> claves(const Cache& cache) {
   std::vector<std::string> resultado;
   for (const auto& [ruta, entrada] : cache.ficheros) resultado.push_back(ruta);
@@ -240,7 +246,7 @@ TEST_F(ReescrituraDeCache, UnManifiestoVacio) {
     EXPECT_TRUE(plan.pendientes.empty());
     EXPECT_EQ(plan.total, 0U);
     EXPECT_EQ(plan.tam_hd, 0U);
-    EXPECT_EQ(ordenadas(plan.sobrantes), (std::vector<std::string>{"bin/a.OTPKG", "bin/b.otpkg"}));
+    EXPECT_EQ(textos(plan.sobrantes), (std::vector<std::string>{"bin/a.OTPKG", "bin/b.otpkg"}));
     EXPECT_EQ(cargar_cache(carpeta()).ficheros.size(), verificar ? 0U : 5U) << verificar;
   }
   EXPECT_TRUE(std::filesystem::exists(ruta_cache(carpeta())));
@@ -309,9 +315,15 @@ TEST_F(Comparacion, SobrantesDeBin) {
   pruebas::escribir(carpeta() / "raiz.otpkg", "no es de bin");
 
   const Plan plan = comparar(manifiesto({listado_mayus, en_hd, en_raiz, carpeta_mayus}));
-  EXPECT_EQ(ordenadas(plan.sobrantes),
-            ordenadas({"bin/sobra.otpkg", "bin/SOBRA2.OtPkG", "bin/.otpkg", "bin/carpeta.otpkg",
-                       "bin/\xEF\xBF\xBD\xEF\xBF\xBD.otpkg"}));
+  EXPECT_EQ(textos(plan.sobrantes), ordenadas({"bin/sobra.otpkg", "bin/SOBRA2.OtPkG", "bin/.otpkg",
+                                               "bin/carpeta.otpkg", "bin/\xEF\xBF\xBD\xEF\xBF\xBD.otpkg"}));
+  // Each keeps the name it was listed by: the one that is not text too.
+  for (const Sobrante& sobrante : plan.sobrantes) {
+    EXPECT_TRUE(std::filesystem::exists(carpeta() / "bin" / sobrante.nombre)) << sobrante.texto;
+    if (sobrante.texto.starts_with("bin/\xEF")) {
+      EXPECT_EQ(sobrante.nombre, "\xFF\xFE.otpkg");
+    }
+  }
   EXPECT_EQ(rutas(plan.pendientes), (std::vector<std::string>{"raiz.otpkg"}));
 }
 
