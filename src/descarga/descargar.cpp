@@ -140,9 +140,11 @@ Resultado<void> intento_bloqueante(const plataforma::ClienteHttp& cliente, const
     transferencia = fallo_transferencia(plataforma::texto_de_excepcion(std::current_exception(), kSinTexto));
   }
   if (!transferencia.ok()) return transferencia;
-  const auto resumen = sha256_fichero(parcial);
+  const auto resumen = sha256_fichero(parcial, tam);
   if (!resumen.ok()) return fallo("no se pudo leer lo descargado: " + resumen.error());
-  if (!plataforma::iguales_sin_mayusculas(resumen.valor(), sha256)) {
+  // A partial file that reads more than the expected size is damaged like
+  // one whose digest is wrong.
+  if (!*resumen || !plataforma::iguales_sin_mayusculas(**resumen, sha256)) {
     (void)borrar_como_fichero(parcial);
     return fallo(nombre_fichero(destino) + " llega danado del servidor", TipoError::danado);
   }

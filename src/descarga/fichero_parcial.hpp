@@ -2,8 +2,9 @@
 // The partial file of a download, open for writing: created empty or opened
 // to append, written block by block, and closed once. Only a file of ours is
 // resumed or written (plataforma/comun/fichero_propio.hpp): a link, a pipe,
-// a device or a file with another name standing at its name is removed like
-// any other stale partial file, never written through.
+// a device, a file with another name or one this process may not write
+// standing at its name is removed like any other stale partial file, never
+// written through.
 
 #include <cstdint>
 #include <filesystem>

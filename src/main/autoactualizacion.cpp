@@ -44,11 +44,11 @@ const SistemaLauncher& sistema_launcher() {
   return real;
 }
 
-bool es_la_build_en_marcha(const SistemaLauncher& sistema, std::string_view sha256) {
+bool es_la_build_en_marcha(const SistemaLauncher& sistema, std::string_view sha256, std::uint64_t tam) {
   const auto ejecutable = sistema.ruta_ejecutable();
   if (!ejecutable.ok()) return false;
-  const auto propio = sha256_fichero(*ejecutable);
-  return propio.ok() && plataforma::iguales_sin_mayusculas(*propio, sha256);
+  const auto propio = sha256_fichero(*ejecutable, tam);
+  return propio.ok() && *propio && plataforma::iguales_sin_mayusculas(**propio, sha256);
 }
 
 plataforma::Resultado<void> error_reabrir_launcher(plataforma::Resultado<void> inicio) {

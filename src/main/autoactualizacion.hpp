@@ -21,10 +21,11 @@
 namespace varnok {
 
 /// Whether the running program is already the build published with
-/// `sha256`: the SHA-256 of its own file equals it (letter case aside). It
-/// reads the whole executable, so it blocks. When the path or the digest
+/// `sha256` and `tam`: the SHA-256 of its own file equals it (letter case
+/// aside). It reads the executable, at most a block past `tam`, so it
+/// blocks; a file larger than `tam` is not it. When the path or the digest
 /// cannot be had, it is not: the published build is then offered as usual.
-bool es_la_build_en_marcha(const SistemaLauncher& sistema, std::string_view sha256);
+bool es_la_build_en_marcha(const SistemaLauncher& sistema, std::string_view sha256, std::uint64_t tam);
 
 /// A started process passes through; a failure to start becomes
 /// "no se pudo reabrir el launcher: " followed by the system's text.

@@ -68,7 +68,9 @@ plataforma::Tarea<Resultado<Plan>> comparar_en_bloqueo(plataforma::Runtime& runt
 // cannot be told apart is not it.
 plataforma::Tarea<bool> ya_en_marcha(plataforma::Runtime& runtime, const SistemaLauncher& sistema,
                                      const InfoLauncher& build) {
-  auto comparar = [&sistema, sha256 = build.sha256] { return es_la_build_en_marcha(sistema, sha256); };
+  auto comparar = [&sistema, sha256 = build.sha256, tam = build.tam] {
+    return es_la_build_en_marcha(sistema, sha256, tam);
+  };
   bool en_marcha = false;
   try {
     en_marcha = co_await plataforma::en_bloqueo(runtime, std::move(comparar));

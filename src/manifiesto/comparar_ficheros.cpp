@@ -29,7 +29,8 @@ bool grupo_elegido(const std::string& grupo, bool hd) {
 /// The digest of the file of `archivo` (its `ruta` already accepted), from
 /// the cache when its entry still matches, otherwise read and put into the
 /// cache; it is the text the cache keeps, valid while the cache lives. None
-/// means the file is pending without being read.
+/// means the file is pending without a digest: not read, or found to hold
+/// more than its size.
 plataforma::Resultado<std::optional<std::string_view>> digest_actual(const std::filesystem::path& carpeta,
                                                                      MetadatosBajo& metadatos,
                                                                      const Archivo& archivo,
@@ -42,10 +43,13 @@ plataforma::Resultado<std::optional<std::string_view>> digest_actual(const std::
     return std::optional<std::string_view>(entrada->sha256);
   }
 
-  auto digest = sha256_fichero(*ruta_segura(carpeta, archivo.ruta));
+  auto digest = sha256_fichero(*ruta_segura(carpeta, archivo.ruta), archivo.tam);
   if (!digest) return plataforma::fallo("no se pudo leer " + archivo.ruta + ": " + digest.error());
+  // A file that reads more than its listed size is pending, and gets no
+  // entry: no digest of it was made.
+  if (!*digest) return std::optional<std::string_view>();
   return std::optional<std::string_view>(
-      cache.anotar(archivo.ruta, archivo.tam, datos->fecha, std::move(*digest)));
+      cache.anotar(archivo.ruta, archivo.tam, datos->fecha, std::move(**digest)));
 }
 
 /// Whether `ruta`, lower-cased, can equal a candidate: "bin/", a name
@@ -59,8 +63,9 @@ bool como_candidato(std::string_view ruta) {
          plataforma::iguales_sin_mayusculas(ruta.substr(ruta.size() - kPaquete.size()), kPaquete);
 }
 
-/// The ".otpkg" entries of "bin" that the manifest does not list, in any group.
-std::vector<std::string> sobrantes_de_bin(const std::filesystem::path& bin, const Manifiesto& manifiesto) {
+/// The ".otpkg" entries of "bin" that the manifest does not list, in any
+/// group, each with the name the listing gave, which need not be text.
+std::vector<Sobrante> sobrantes_de_bin(const std::filesystem::path& bin, const Manifiesto& manifiesto) {
   // The set of every listed `ruta` in lower case; only those that can equal
   // a candidate are put in, which gives every candidate the same answer.
   std::unordered_set<std::string> listados;
@@ -68,11 +73,13 @@ std::vector<std::string> sobrantes_de_bin(const std::filesystem::path& bin, cons
     if (como_candidato(archivo.ruta)) listados.insert(plataforma::minusculas_ascii(archivo.ruta));
   }
 
-  std::vector<std::string> sobrantes;
-  for (const std::string& nombre : nombres_en(bin)) {
-    std::string candidato = "bin/" + nombre;
+  std::vector<Sobrante> sobrantes;
+  for (std::filesystem::path& nombre : nombres_en(bin)) {
+    std::string candidato = "bin/" + nombre_texto(nombre);
     const std::string clave = plataforma::minusculas_ascii(candidato);
-    if (clave.ends_with(".otpkg") && !listados.contains(clave)) sobrantes.push_back(std::move(candidato));
+    if (clave.ends_with(".otpkg") && !listados.contains(clave)) {
+      sobrantes.push_back(Sobrante{std::move(candidato), std::move(nombre)});
+    }
   }
   return sobrantes;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "plataforma/comun/rutas.hpp"
 #include "plataforma/json/escritura.hpp"
 #include "plataforma/json/registro.hpp"
 
@@ -165,6 +166,20 @@ const pj::Registro<Cache>& registro_json(const Cache*) {
                                             {requerido<&Cache::ficheros, &leer_ficheros_cache>("ficheros")}};
   return registro;
 }
+
+// A surplus entry goes to the page as its text alone. Read back (only tests
+// do), its name is the text's last piece in the system's form. Both found
+// by the list's reader and writer through argument-dependent lookup.
+bool leer(pj::Lector& lector, Sobrante& sobrante) {
+  if (!pj::leer(lector, sobrante.texto)) return false;
+  const std::string_view texto = sobrante.texto;
+  const std::size_t barra = texto.rfind('/');
+  sobrante.nombre =
+      plataforma::unir_relativa({}, barra == std::string_view::npos ? texto : texto.substr(barra + 1));
+  return true;
+}
+
+void anadir_json(std::string& texto, const Sobrante& sobrante) { pj::anadir_json(texto, sobrante.texto); }
 
 const pj::Registro<Plan>& registro_json(const Plan*) {
   static const pj::Registro<Plan> registro{"Plan",

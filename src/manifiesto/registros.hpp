@@ -2,6 +2,7 @@
 // The records of the update manifest, the hash cache and the plan of a check.
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -62,11 +63,22 @@ struct Cache {
   bool operator==(const Cache&) const = default;
 };
 
+/// A surplus entry of "bin": a game-data file that the manifest no longer lists.
+struct Sobrante {
+  /// "bin/" and the entry's name as text, every sequence that is not valid
+  /// text as U+FFFD: what the page and the sentences show.
+  std::string texto;
+  /// The entry's name as the folder listing gave it (its own bytes on POSIX,
+  /// its own UTF-16 on Windows): what the update deletes.
+  std::filesystem::path nombre;
+  bool operator==(const Sobrante&) const = default;
+};
+
 struct Plan {
   std::uint64_t version_remota = 0;
   std::vector<Archivo> pendientes;
   std::uint64_t total = 0;
-  std::vector<std::string> sobrantes;
+  std::vector<Sobrante> sobrantes;
   std::optional<std::string> launcher_nuevo;
   bool hay_dx = false;
   std::uint64_t tam_hd = 0;

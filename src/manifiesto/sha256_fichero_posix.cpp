@@ -1,54 +1,40 @@
-#include "manifiesto/hex.hpp"
-#include "manifiesto/sha256_fichero.hpp"
-
+// The POSIX side of sha256_fichero: OpenSSL's SHA-256, the system's errors
+// as the C library words them.
 #include <openssl/evp.h>
 
-#include <memory>
-
-#include "plataforma/comun/fichero_lectura.hpp"
+#include "manifiesto/hex.hpp"
+#include "manifiesto/resumen_sha256.hpp"
 
 namespace varnok {
 
-namespace {
-
-constexpr std::size_t kTamBloque = 1024 * 1024;
-
-struct LiberarContexto {
-  void operator()(EVP_MD_CTX* contexto) const { EVP_MD_CTX_free(contexto); }
+struct ResumenSha256::Estado {
+  struct Liberar {
+    void operator()(EVP_MD_CTX* contexto) const { EVP_MD_CTX_free(contexto); }
+  };
+  std::unique_ptr<EVP_MD_CTX, Liberar> contexto;
 };
 
-}  // namespace
-
-plataforma::Resultado<std::string> sha256_fichero(const std::filesystem::path& ruta) {
-  // Only a regular file is read, and its open never waits: a pipe or a
-  // device in the game folder cannot hold a check.
-  plataforma::FicheroLectura fichero;
-  if (const auto error = fichero.abrir(ruta, plataforma::FicheroLectura::Reparto::lectores)) {
-    return plataforma::fallo(error.message());
+ResumenSha256::ResumenSha256() {
+  auto estado = std::make_unique<Estado>();
+  estado->contexto.reset(EVP_MD_CTX_new());
+  if (estado->contexto && EVP_DigestInit_ex(estado->contexto.get(), EVP_sha256(), nullptr) == 1) {
+    estado_ = std::move(estado);
   }
+}
 
-  std::unique_ptr<EVP_MD_CTX, LiberarContexto> contexto(EVP_MD_CTX_new());
-  if (!contexto || EVP_DigestInit_ex(contexto.get(), EVP_sha256(), nullptr) != 1) {
-    return plataforma::fallo("SHA-256 no disponible");
-  }
+ResumenSha256::~ResumenSha256() = default;
 
-  const auto bloque = std::make_unique_for_overwrite<unsigned char[]>(kTamBloque);
-  while (true) {
-    std::size_t leidos = 0;
-    if (const auto error = fichero.leer(bloque.get(), kTamBloque, leidos)) {
-      return plataforma::fallo(error.message());
-    }
-    if (leidos == 0) break;
-    if (EVP_DigestUpdate(contexto.get(), bloque.get(), leidos) != 1) {
-      return plataforma::fallo("SHA-256 no disponible");
-    }
-  }
+bool ResumenSha256::anadir(const unsigned char* bytes, std::size_t largo) {
+  return EVP_DigestUpdate(estado_->contexto.get(), bytes, largo) == 1;
+}
 
+std::optional<std::string> ResumenSha256::terminar() {
   unsigned char resumen[EVP_MAX_MD_SIZE];
   unsigned int largo = 0;
-  if (EVP_DigestFinal_ex(contexto.get(), resumen, &largo) != 1)
-    return plataforma::fallo("SHA-256 no disponible");
+  if (EVP_DigestFinal_ex(estado_->contexto.get(), resumen, &largo) != 1) return std::nullopt;
   return en_hex(resumen, largo);
 }
+
+std::string texto_error_lectura(const std::error_code& error) { return error.message(); }
 
 }  // namespace varnok

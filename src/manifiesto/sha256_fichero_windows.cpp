@@ -1,29 +1,18 @@
-// SHA-256 of a file on Windows: read through a file handle, digested by CNG.
+// The Windows side of sha256_fichero: CNG's SHA-256, the system's errors
+// in its own words.
 #include <windows.h>
 // bcrypt.h needs the types of windows.h first.
 #include <bcrypt.h>
 
-#include <memory>
-
 #include "manifiesto/hex.hpp"
-#include "manifiesto/sha256_fichero.hpp"
-#include "plataforma/comun/fichero_lectura.hpp"
+#include "manifiesto/resumen_sha256.hpp"
 #include "plataforma/sistema/texto_ancho_windows.hpp"
 
 namespace varnok {
 
 namespace {
 
-constexpr DWORD kTamBloque = 1024 * 1024;
 constexpr ULONG kTamResumen = 32;
-
-// The system's own sentence for its codes, the rule's own for the rest.
-std::string texto_error(const std::error_code& error) {
-  if (error.category() == std::system_category()) {
-    return plataforma::texto_error_sistema(static_cast<unsigned long>(error.value()));
-  }
-  return error.message();
-}
 
 struct CerrarAlgoritmo {
   void operator()(BCRYPT_ALG_HANDLE algoritmo) const { ::BCryptCloseAlgorithmProvider(algoritmo, 0); }
@@ -34,44 +23,44 @@ struct DestruirHash {
 
 }  // namespace
 
-plataforma::Resultado<std::string> sha256_fichero(const std::filesystem::path& ruta) {
-  // Only a file on a disk is read: a pipe or a device reached through a
-  // link cannot hold a check.
-  plataforma::FicheroLectura fichero;
-  if (const auto error = fichero.abrir(ruta, plataforma::FicheroLectura::Reparto::lectores)) {
-    return plataforma::fallo(texto_error(error));
-  }
+struct ResumenSha256::Estado {
+  std::unique_ptr<void, CerrarAlgoritmo> algoritmo;
+  std::unique_ptr<void, DestruirHash> hash;
+};
 
-  BCRYPT_ALG_HANDLE algoritmo_abierto = nullptr;
-  if (!BCRYPT_SUCCESS(
-          ::BCryptOpenAlgorithmProvider(&algoritmo_abierto, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) {
-    return plataforma::fallo("SHA-256 no disponible");
-  }
-  const std::unique_ptr<void, CerrarAlgoritmo> algoritmo(algoritmo_abierto);
-  BCRYPT_HASH_HANDLE hash_creado = nullptr;
+ResumenSha256::ResumenSha256() {
+  BCRYPT_ALG_HANDLE algoritmo = nullptr;
+  if (!BCRYPT_SUCCESS(::BCryptOpenAlgorithmProvider(&algoritmo, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) return;
+  auto estado = std::make_unique<Estado>();
+  estado->algoritmo.reset(algoritmo);
+  BCRYPT_HASH_HANDLE hash = nullptr;
   // The hash object's memory is left to CNG (null buffer, size 0).
-  if (!BCRYPT_SUCCESS(::BCryptCreateHash(algoritmo.get(), &hash_creado, nullptr, 0, nullptr, 0, 0))) {
-    return plataforma::fallo("SHA-256 no disponible");
-  }
-  const std::unique_ptr<void, DestruirHash> hash(hash_creado);
+  if (!BCRYPT_SUCCESS(::BCryptCreateHash(algoritmo, &hash, nullptr, 0, nullptr, 0, 0))) return;
+  estado->hash.reset(hash);
+  estado_ = std::move(estado);
+}
 
-  const auto bloque = std::make_unique_for_overwrite<unsigned char[]>(kTamBloque);
-  while (true) {
-    std::size_t leidos = 0;
-    if (const auto error = fichero.leer(bloque.get(), kTamBloque, leidos)) {
-      return plataforma::fallo(texto_error(error));
-    }
-    if (leidos == 0) break;
-    if (!BCRYPT_SUCCESS(::BCryptHashData(hash.get(), bloque.get(), static_cast<ULONG>(leidos), 0))) {
-      return plataforma::fallo("SHA-256 no disponible");
-    }
-  }
+ResumenSha256::~ResumenSha256() = default;
 
+bool ResumenSha256::anadir(const unsigned char* bytes, std::size_t largo) {
+  // CNG only reads the bytes, though its parameter is not const; a block
+  // is far below its 4 GiB a call.
+  return BCRYPT_SUCCESS(
+      ::BCryptHashData(estado_->hash.get(), const_cast<unsigned char*>(bytes), static_cast<ULONG>(largo), 0));
+}
+
+std::optional<std::string> ResumenSha256::terminar() {
   unsigned char resumen[kTamResumen];
-  if (!BCRYPT_SUCCESS(::BCryptFinishHash(hash.get(), resumen, kTamResumen, 0))) {
-    return plataforma::fallo("SHA-256 no disponible");
-  }
+  if (!BCRYPT_SUCCESS(::BCryptFinishHash(estado_->hash.get(), resumen, kTamResumen, 0))) return std::nullopt;
   return en_hex(resumen, kTamResumen);
+}
+
+std::string texto_error_lectura(const std::error_code& error) {
+  // The system's own sentence for its codes, the rule's own for the rest.
+  if (error.category() == std::system_category()) {
+    return plataforma::texto_error_sistema(static_cast<unsigned long>(error.value()));
+  }
+  return error.message();
 }
 
 }  // namespace varnok

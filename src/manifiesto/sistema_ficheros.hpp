@@ -1,7 +1,7 @@
 #pragma once
 // What the comparison reads from the file system: a path's metadata with
-// links followed, and a folder entry's name as text. One implementation per
-// platform.
+// links followed, a folder's entries, and an entry's name as text. One
+// implementation per platform.
 
 #include <cstdint>
 #include <filesystem>
@@ -48,9 +48,10 @@ class MetadatosBajo {
 /// valid text becomes U+FFFD.
 std::string nombre_texto(const std::filesystem::path& nombre);
 
-/// The names of the entries of `carpeta`, one level, each as `nombre_texto`
-/// gives it, in the order the system lists them; none when the folder cannot
+/// The names of the entries of `carpeta`, one level, each as the system
+/// gives it (its own bytes, or its own UTF-16, whether or not it is valid
+/// text), in the order the system lists them; none when the folder cannot
 /// be listed, and the listing ends at an entry that cannot be read.
-std::vector<std::string> nombres_en(const std::filesystem::path& carpeta);
+std::vector<std::filesystem::path> nombres_en(const std::filesystem::path& carpeta);
 
 }  // namespace varnok

@@ -137,8 +137,8 @@ std::string nombre_texto(const std::filesystem::path& nombre) {
   return plataforma::utf8_reparado(nombre.native());
 }
 
-std::vector<std::string> nombres_en(const std::filesystem::path& carpeta) {
-  std::vector<std::string> nombres;
+std::vector<std::filesystem::path> nombres_en(const std::filesystem::path& carpeta) {
+  std::vector<std::filesystem::path> nombres;
   struct Cerrar {
     void operator()(DIR* listado) const { ::closedir(listado); }
   };
@@ -148,7 +148,7 @@ std::vector<std::string> nombres_en(const std::filesystem::path& carpeta) {
   // call's own, which is all glibc's readdir needs to be safe on any thread.
   while (const dirent* entrada = ::readdir(listado.get())) {  // NOLINT(concurrency-mt-unsafe)
     const std::string_view nombre = entrada->d_name;
-    if (nombre != "." && nombre != "..") nombres.push_back(plataforma::utf8_reparado(nombre));
+    if (nombre != "." && nombre != "..") nombres.emplace_back(nombre);
   }
   return nombres;
 }

@@ -53,13 +53,13 @@ std::string nombre_texto(const std::filesystem::path& nombre) {
   return plataforma::a_utf8_reparado(nombre.native());
 }
 
-std::vector<std::string> nombres_en(const std::filesystem::path& carpeta) {
-  std::vector<std::string> nombres;
+std::vector<std::filesystem::path> nombres_en(const std::filesystem::path& carpeta) {
+  std::vector<std::filesystem::path> nombres;
   std::error_code error;
   std::filesystem::directory_iterator entrada(carpeta, error);
   // An entry that cannot be read ends the listing.
   for (; !error && entrada != std::filesystem::directory_iterator(); entrada.increment(error)) {
-    nombres.push_back(nombre_texto(entrada->path().filename()));
+    nombres.push_back(entrada->path().filename());
   }
   return nombres;
 }

@@ -1,8 +1,8 @@
 // Odd things that other programs leave in the game and data folders, at the
 // names of the files the launcher keeps there (a partial download, the hash
-// cache, the settings): the windowless launcher checks and updates through
-// them as it would without them, within a bound of time and memory, and
-// never writes through them to a file outside the folder.
+// cache, the settings) and at a game file's: the windowless launcher checks
+// and updates through them as it would without them, within a bound of time
+// and memory, and never writes through them to a file outside the folder.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,20 +30,28 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-enum class Lugar { parcial, cache, ajustes };
+enum class Lugar {
+  parcial,
+  cache,
+  ajustes,
+  vacio  ///< the name of a game file that the manifest lists as empty
+};
 enum class Raro {
   nada,
   tuberia,
-  tuberia_con_lector,  // a FIFO that the test holds open for reading
+  tuberia_con_lector,  ///< a FIFO that the test holds open for reading
   enlace_duro,
   disperso,
   enlace_a_cero,
-  enlace_a_proc,  // reports a size of 0 and reads past any bound
   carpeta,
-  enlace_a_ajustes
+  enlace_a_ajustes,
+  solo_lectura,     ///< a file of mode 0444; the child then runs as a user that mode binds
+  enlace_a_pagemap  ///< size 0, and 8 bytes for each page of the address space to read
 };
 
 constexpr std::string_view kRuta = "data/a.bin";
+// Listed beside kRuta on the server's second address, for the place `vacio`.
+constexpr std::string_view kVacio = "data/vacio.bin";
 constexpr std::uint64_t kDisperso = std::uint64_t{2} << 30;  // 2 GiB, no block written
 // Above a clean run's peak, what any case may take more: far below a read
 // of the sparse file or of /dev/zero.
@@ -68,6 +76,8 @@ fs::path donde(Lugar lugar, const fs::path& juego, const fs::path& datos) {
       return juego / (std::string(kRuta) + ".part");
     case Lugar::cache:
       return ruta_cache(juego);
+    case Lugar::vacio:
+      return juego / kVacio;
     case Lugar::ajustes:
       break;
   }
@@ -93,15 +103,31 @@ void plantar(Raro raro, const fs::path& ruta, const fs::path& fuera) {
     case Raro::enlace_a_cero:
       fs::create_symlink("/dev/zero", ruta);
       return;
-    case Raro::enlace_a_proc:
-      fs::create_symlink("/proc/self/pagemap", ruta);
-      return;
     case Raro::carpeta:
       fs::create_directory(ruta);
       return;
     case Raro::enlace_a_ajustes:
       fs::create_symlink(fuera, ruta);
       return;
+    case Raro::solo_lectura:
+      pruebas::escribir(ruta, "viejo");
+      fs::permissions(ruta, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+      return;
+    case Raro::enlace_a_pagemap:
+      fs::create_symlink("/proc/self/pagemap", ruta);
+      return;
+  }
+}
+
+// The folders of a run that the child writes in, given to the user it runs
+// as when the test runs as root; the files in them stay as they are.
+void ceder_carpetas(const fs::path& carpeta) {
+  if (::geteuid() != 0) return;
+  ASSERT_EQ(::chown(carpeta.c_str(), pruebas::kNadie, pruebas::kNadie), 0);
+  for (const auto& entrada : fs::recursive_directory_iterator(carpeta)) {
+    if (entrada.is_directory() && !entrada.is_symlink()) {
+      ASSERT_EQ(::chown(entrada.path().c_str(), pruebas::kNadie, pruebas::kNadie), 0);
+    }
   }
 }
 
@@ -129,6 +155,12 @@ class FicherosRaros : public ::testing::TestWithParam<Caso> {
     pruebas::escribir(*web_ / "launcher" / kRuta, *publicado_);
     pruebas::escribir(*web_ / "launcher" / "launcher-manifiesto.json",
                       pruebas::manifiesto_de({{std::string(kRuta), *publicado_}}).dump());
+    // The second address lists an empty game file before the other one.
+    pruebas::escribir(*web_ / "launcher-vacio" / kRuta, *publicado_);
+    pruebas::escribir(*web_ / "launcher-vacio" / kVacio, "");
+    pruebas::escribir(
+        *web_ / "launcher-vacio" / "launcher-manifiesto.json",
+        pruebas::manifiesto_de({{std::string(kVacio), ""}, {std::string(kRuta), *publicado_}}).dump());
     nginx_ = new pruebas::ServidorNginx(web_->ruta());
     // A clean run of the same update: the yardstick of every case's memory.
     const auto limpia = correr(Raro::nada, Lugar::parcial);
@@ -142,7 +174,8 @@ class FicherosRaros : public ::testing::TestWithParam<Caso> {
   }
 
   // Plants `raro` at `lugar` in fresh folders and runs the child's check and
-  // update, for 30 s at most.
+  // update, for 30 s at most. A read-only file binds root to nothing: that
+  // child runs as a user of no privilege.
   static Corrida correr(Raro raro, Lugar lugar, const fs::path& juego, const fs::path& datos,
                         const fs::path& fuera) {
     plantar(raro, donde(lugar, juego, datos), fuera);
@@ -150,11 +183,17 @@ class FicherosRaros : public ::testing::TestWithParam<Caso> {
     const int lector = raro == Raro::tuberia_con_lector
                            ? ::open(donde(lugar, juego, datos).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)
                            : -1;
+    const bool sin_privilegios = raro == Raro::solo_lectura;
+    if (sin_privilegios) {
+      ceder_carpetas(juego);
+      ceder_carpetas(datos);
+    }
     ::setenv("APPDATA", datos.c_str(), 1);
     const auto errores = datos / "errores.txt";
     Corrida corrida;
     {
-      pruebas::Hijo hijo(nginx_->url("/launcher/"), juego, errores);
+      pruebas::Hijo hijo(nginx_->url(lugar == Lugar::vacio ? "/launcher-vacio/" : "/launcher/"), juego,
+                         errores, sin_privilegios);
       corrida.codigo = hijo.codigo_salida_antes_de(30s);
       if (!corrida.codigo) soltar_tuberia(donde(lugar, juego, datos));
       corrida.pico = hijo.pico_memoria();
@@ -225,8 +264,8 @@ TEST_P(FicherosRaros, ComprobarYActualizarComoSinElYNadaFueraCambia) {
   EXPECT_EQ(fs::hard_link_count(exterior), 1U);
 
   // What is left at the name: a folder stays; the cache is a file of its
-  // own that holds the placed file, the settings a file of their own; a
-  // partial file is gone once placed.
+  // own that holds the placed file, the settings a file of their own, the
+  // empty game file the placed one; a partial file is gone once placed.
   std::error_code error;
   const auto estado = fs::symlink_status(sitio, error);
   if (caso.raro == Raro::carpeta) {
@@ -236,6 +275,9 @@ TEST_P(FicherosRaros, ComprobarYActualizarComoSinElYNadaFueraCambia) {
   } else {
     EXPECT_TRUE(fs::is_regular_file(estado));
     EXPECT_EQ(fs::hard_link_count(sitio, error), 1U);
+  }
+  if (caso.lugar == Lugar::vacio) {
+    EXPECT_EQ(fs::file_size(sitio, error), 0U);
   }
   if (caso.lugar == Lugar::cache && caso.raro != Raro::carpeta) {
     EXPECT_EQ(cargar_cache(juego.ruta()).ficheros.count(std::string(kRuta)), 1U);
@@ -273,8 +315,11 @@ const Caso kCasos[] = {
     {"EnlaceDuroEnLosAjustes", Lugar::ajustes, Raro::enlace_duro},
     {"DispersoEnLosAjustes", Lugar::ajustes, Raro::disperso},
     {"EnlaceACeroEnLosAjustes", Lugar::ajustes, Raro::enlace_a_cero},
-    {"EnlaceAProcEnLosAjustes", Lugar::ajustes, Raro::enlace_a_proc},
+    {"EnlaceAProcEnLosAjustes", Lugar::ajustes, Raro::enlace_a_pagemap},
     {"CarpetaEnLosAjustes", Lugar::ajustes, Raro::carpeta},
+    {"SoloLecturaEnElParcial", Lugar::parcial, Raro::solo_lectura},
+    {"SoloLecturaEnLaCache", Lugar::cache, Raro::solo_lectura},
+    {"EnlaceAPagemapEnUnFicheroVacio", Lugar::vacio, Raro::enlace_a_pagemap},
 };
 
 INSTANTIATE_TEST_SUITE_P(Casos, FicherosRaros, ::testing::ValuesIn(kCasos),

@@ -27,12 +27,17 @@ extern char** environ;  // NOLINT
 
 namespace pruebas {
 
+/// The ids of `nobody`, which a test run as root gives its child.
+inline constexpr unsigned kNadie = 65534;
+
 class Hijo {
  public:
   /// Starts the child on `servidor` and the game folder `carpeta`, in this
-  /// process's environment; its standard error goes to `errores`.
+  /// process's environment; its standard error goes to `errores`. With
+  /// `sin_privilegios`, a test run as root runs the child as the user and
+  /// group `kNadie` instead (a file's permissions then hold for it).
   Hijo(const std::string& servidor, const std::filesystem::path& carpeta,
-       const std::filesystem::path& errores = "/dev/null") {
+       const std::filesystem::path& errores = "/dev/null", bool sin_privilegios = false) {
     int tubo[2];
     if (::pipe(tubo) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t acciones;
@@ -43,6 +48,11 @@ class Hijo {
     posix_spawn_file_actions_addopen(&acciones, STDERR_FILENO, errores.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     auto textos = atado_a_la_prueba({ACTUALIZADOR_HIJO, servidor, carpeta.string()});
+    if (sin_privilegios && ::geteuid() == 0) {
+      // The program that starts it drops root's ids before it runs it.
+      const std::string id = std::to_string(kNadie);
+      textos.insert(textos.begin() + 1, {"--reuid=" + id, "--regid=" + id, "--clear-groups"});
+    }
     std::vector<char*> argumentos;
     for (auto& t : textos) argumentos.push_back(t.data());
     argumentos.push_back(nullptr);

@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -440,23 +441,28 @@ TEST(EsLaBuildEnMarcha, SoloCuandoElResumenDelEjecutablePropioEsElPublicado) {
   SistemaLauncher sistema = sistema_launcher();
   const auto en = [](fs::path ruta) { return [ruta]() -> plataforma::Resultado<fs::path> { return ruta; }; };
   const auto sin_ruta = []() -> plataforma::Resultado<fs::path> { return plataforma::fallo("sin ruta"); };
+  constexpr std::uint64_t kTam = 18;  // "la build que corre"
   const struct {
     const char* caso;
     std::function<plataforma::Resultado<fs::path>()> ruta;
     std::string sha256;
+    std::uint64_t tam;
     bool en_marcha;
   } casos[] = {
-      {"same digest", en(exe), propio, true},
-      {"same digest in upper case", en(exe), mayusculas, true},
-      {"another build", en(exe), pruebas::sha256_hex("otra"), false},
-      {"a digest cut short", en(exe), propio.substr(0, 63), false},
+      {"same digest", en(exe), propio, kTam, true},
+      {"same digest in upper case", en(exe), mayusculas, kTam, true},
+      {"another build", en(exe), pruebas::sha256_hex("otra"), kTam, false},
+      {"a digest cut short", en(exe), propio.substr(0, 63), kTam, false},
+      // Published as smaller than the running file: not it, read or not.
+      {"same digest, a smaller size", en(exe), propio, kTam - 1, false},
+      {"same digest, a larger size", en(exe), propio, kTam + 1, true},
       // Cannot tell: the published build is offered as before.
-      {"own path unknown", sin_ruta, propio, false},
-      {"own file unreadable", en(carpeta / "no-esta"), pruebas::sha256_hex(""), false},
+      {"own path unknown", sin_ruta, propio, kTam, false},
+      {"own file unreadable", en(carpeta / "no-esta"), pruebas::sha256_hex(""), 0, false},
   };
   for (const auto& caso : casos) {
     sistema.ruta_ejecutable = caso.ruta;
-    EXPECT_EQ(es_la_build_en_marcha(sistema, caso.sha256), caso.en_marcha) << caso.caso;
+    EXPECT_EQ(es_la_build_en_marcha(sistema, caso.sha256, caso.tam), caso.en_marcha) << caso.caso;
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -120,7 +121,11 @@ class Actualizar : public pruebas::ComandosConServidorFallos {
                                         pruebas::sha256_hex(fichero.contenido), fichero.grupo, false});
       plan.total += fichero.contenido.size();
     }
-    plan.sobrantes = std::move(sobrantes);
+    // The names as a listing would give them: the texts' own, after "bin/".
+    for (auto& texto : sobrantes) {
+      fs::path nombre = texto.starts_with("bin/") ? texto.substr(4) : texto;
+      plan.sobrantes.push_back(Sobrante{std::move(texto), std::move(nombre)});
+    }
     estado_->plan.poner(plan);
   }
   std::vector<json> avances() const {
@@ -343,6 +348,29 @@ TEST_F(Actualizar, SinPendientesBorraLosSobrantesSinAvisos) {
   EXPECT_FALSE(fs::exists(juego_ / "bin" / "a.otpkg"));
   EXPECT_FALSE(fs::exists(juego_ / "bin" / "b.OTPKG"));
   EXPECT_TRUE(fs::is_directory(juego_ / ("bin/carpeta.otpkg" + apartado)));
+}
+
+// A name that is not text reaches the page with U+FFFD in it, and is still
+// deleted by its own bytes, beside one that is text.
+TEST_F(Actualizar, ComprobarYActualizarBorranUnSobranteCuyoNombreNoEsTexto) {
+  const std::vector<FicheroPrueba> ficheros = {{"bin/a.otpkg", "aaa"}};
+  web.poner("/launcher/launcher-manifiesto.json",
+            Respuesta::fichero(pruebas::manifiesto_de(ficheros).dump()));
+  web.poner("/launcher/bin/a.otpkg", Respuesta::fichero("aaa"));
+  pruebas::escribir(juego_ / "bin" / "\xFF.otpkg", "x");
+  pruebas::escribir(juego_ / "bin" / "viejo.otpkg", "x");
+
+  const auto comprobado = contestar("comprobar", {{"verificar", false}});
+  ASSERT_TRUE(comprobado.ok) << comprobado.error;
+  std::vector<std::string> sobrantes = comprobado.valor["sobrantes"];
+  std::sort(sobrantes.begin(), sobrantes.end());
+  EXPECT_EQ(sobrantes, (std::vector<std::string>{"bin/viejo.otpkg", "bin/\xEF\xBF\xBD.otpkg"}));
+
+  const auto respuesta = contestar("actualizar");
+  ASSERT_TRUE(respuesta.ok) << respuesta.error;
+  EXPECT_FALSE(fs::exists(juego_ / "bin" / "viejo.otpkg"));
+  EXPECT_FALSE(fs::exists(juego_ / "bin" / "\xFF.otpkg"));
+  EXPECT_EQ(leer("bin/a.otpkg"), "aaa");
 }
 
 TEST_F(Actualizar, SobranteQueNoSeBorraNiSeApartaDetieneLaLista) {

@@ -257,11 +257,13 @@ TEST_F(Comprobar, LaBuildQueYaCorreNoSeOfreceOtraVez) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(std::string(caso.version) + " " + caso.sha256);
     auto manifiesto = pruebas::manifiesto_de({{"bin/falta.otpkg", "falta"}});
-    manifiesto["plataformas"] = {
-        {"windows",
-         {{"exe", "a.exe"},
-          {"launcher",
-           {{"version", caso.version}, {"ruta", "L.exe"}, {"tam", 3}, {"sha256", caso.sha256}}}}}};
+    manifiesto["plataformas"] = {{"windows",
+                                  {{"exe", "a.exe"},
+                                   {"launcher",
+                                    {{"version", caso.version},
+                                     {"ruta", "L.exe"},
+                                     {"tam", std::filesystem::file_size(*propio)},
+                                     {"sha256", caso.sha256}}}}}};
     publicar(manifiesto.dump());
     ::testing::internal::CaptureStderr();
     const auto respuesta = comprobar();

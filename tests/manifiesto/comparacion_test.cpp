@@ -30,6 +30,12 @@ std::vector<std::string> ordenadas(std::vector<std::string> textos) {
   return textos;
 }
 
+std::vector<std::string> textos(const std::vector<Sobrante>& sobrantes) {
+  std::vector<std::string> resultado;
+  for (const Sobrante& sobrante : sobrantes) resultado.push_back(sobrante.texto);
+  return ordenadas(std::move(resultado));
+}
+
 std::vector<std::string> claves(const Cache& cache) {
   std::vector<std::string> resultado;
   for (const auto& [ruta, entrada] : cache.ficheros) resultado.push_back(ruta);
@@ -240,7 +246,7 @@ TEST_F(ReescrituraDeCache, UnManifiestoVacio) {
     EXPECT_TRUE(plan.pendientes.empty());
     EXPECT_EQ(plan.total, 0U);
     EXPECT_EQ(plan.tam_hd, 0U);
-    EXPECT_EQ(ordenadas(plan.sobrantes), (std::vector<std::string>{"bin/a.OTPKG", "bin/b.otpkg"}));
+    EXPECT_EQ(textos(plan.sobrantes), (std::vector<std::string>{"bin/a.OTPKG", "bin/b.otpkg"}));
     EXPECT_EQ(cargar_cache(carpeta()).ficheros.size(), verificar ? 0U : 5U) << verificar;
   }
   EXPECT_TRUE(std::filesystem::exists(ruta_cache(carpeta())));
@@ -309,10 +315,36 @@ TEST_F(Comparacion, SobrantesDeBin) {
   pruebas::escribir(carpeta() / "raiz.otpkg", "no es de bin");
 
   const Plan plan = comparar(manifiesto({listado_mayus, en_hd, en_raiz, carpeta_mayus}));
-  EXPECT_EQ(ordenadas(plan.sobrantes),
-            ordenadas({"bin/sobra.otpkg", "bin/SOBRA2.OtPkG", "bin/.otpkg", "bin/carpeta.otpkg",
-                       "bin/\xEF\xBF\xBD\xEF\xBF\xBD.otpkg"}));
+  EXPECT_EQ(textos(plan.sobrantes), ordenadas({"bin/sobra.otpkg", "bin/SOBRA2.OtPkG", "bin/.otpkg",
+                                               "bin/carpeta.otpkg", "bin/\xEF\xBF\xBD\xEF\xBF\xBD.otpkg"}));
+  // Each keeps the name it was listed by: the one that is not text too.
+  for (const Sobrante& sobrante : plan.sobrantes) {
+    EXPECT_TRUE(std::filesystem::exists(carpeta() / "bin" / sobrante.nombre)) << sobrante.texto;
+    if (sobrante.texto.starts_with("bin/\xEF")) {
+      EXPECT_EQ(sobrante.nombre, "\xFF\xFE.otpkg");
+    }
+  }
   EXPECT_EQ(rutas(plan.pendientes), (std::vector<std::string>{"raiz.otpkg"}));
+}
+
+// A file whose size reads as listed but which reads more (a link to a /proc
+// file whose size reads 0) is pending, as any changed file, and the check
+// goes on; no cache entry is made for it, so none claims it holds anything.
+TEST_F(Comparacion, UnFicheroQueLeeMasQueSuTamEsPendienteYSinEntrada) {
+  const std::filesystem::path proc = "/proc/self/status";
+  const auto datos = leer_metadatos(proc);
+  if (!datos || !datos->fichero || datos->tam != 0) GTEST_SKIP() << "no /proc file of size 0 here";
+  const Archivo antes = instalado("antes.dat", "");
+  const Archivo enlazado = instalado("enlazado.dat", "");
+  std::filesystem::remove(carpeta() / "enlazado.dat");
+  std::filesystem::create_symlink(proc, carpeta() / "enlazado.dat");
+  const Archivo despues = instalado("despues.dat", "y");
+  for (bool verificar : {false, true}) {
+    const Plan plan = comparar(manifiesto({antes, enlazado, despues}), false, verificar);
+    EXPECT_EQ(rutas(plan.pendientes), (std::vector<std::string>{"enlazado.dat"})) << verificar;
+    EXPECT_EQ(claves(cargar_cache(carpeta())), (std::vector<std::string>{"antes.dat", "despues.dat"}))
+        << verificar;
+  }
 }
 
 TEST_F(Comparacion, RutaRepetida) {

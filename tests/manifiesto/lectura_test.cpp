@@ -333,7 +333,9 @@ TEST(EscribirPlan, SieteClavesEnOrdenYCadaArchivoConSusCinco) {
                      {"b", 2, "t", "hd", true},
                      {"bin/ñ \"x\".otpkg", 18446744073709551615U, "AB", "h\\d", false}};
   plan.total = 3;
-  plan.sobrantes = {"bin/X.OTPKG", "bin/\xEF\xBF\xBD.otpkg", "bin/\xFF.otpkg"};
+  plan.sobrantes = {{"bin/X.OTPKG", "X.OTPKG"},
+                    {"bin/\xEF\xBF\xBD.otpkg", "\xEF\xBF\xBD.otpkg"},
+                    {"bin/\xFF.otpkg", "\xFF.otpkg"}};
   plan.launcher_nuevo = "1.2.0";
   plan.hay_dx = true;
   plan.tam_hd = 18446744073709551615U;
@@ -381,7 +383,7 @@ TEST(EscribirRegistros, LoEscritoSeLeeIgual) {
   plan.version_remota = 3;
   plan.pendientes = manifiesto.archivos;
   plan.total = 2;
-  plan.sobrantes = {"viejo", "bin/\xC3\xB1"};
+  plan.sobrantes = {{"viejo", "viejo"}, {"bin/\xC3\xB1", "\xC3\xB1"}};
   plan.tam_hd = 2;
   for (const auto& launcher : {std::optional<std::string>(), std::optional<std::string>("1.2.0")}) {
     plan.launcher_nuevo = launcher;

@@ -4,6 +4,9 @@
 #include <openssl/sha.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -54,6 +57,40 @@ TEST(Sha256Fichero, ComoUnDigestDeUnaVezAlrededorDelTamDelBloque) {
     auto digest = sha256_fichero(carpeta / "f");
     ASSERT_TRUE(digest.ok()) << digest.error();
     EXPECT_EQ(*digest, digest_de_una_vez(contenido)) << tam;
+  }
+}
+
+// Bounded by the size the caller expects: a file that holds more gives no
+// digest, whether its size says so when opened or only its reads do (a
+// /proc file whose size reads 0, as a file that grows while it is read).
+TEST(Sha256Fichero, NingunoCuandoHayMasQueElTamEsperado) {
+  constexpr std::uint64_t kTam = 3 * 1024 * 1024 + 17;
+  pruebas::CarpetaTemporal carpeta;
+  const std::string contenido = contenido_de(kTam);
+  pruebas::escribir(carpeta / "f", contenido);
+  pruebas::escribir(carpeta / "vacio", "");
+  const struct {
+    std::filesystem::path ruta;
+    std::uint64_t tam_maximo;
+    std::optional<std::string> esperado;
+  } casos[] = {
+      {carpeta / "f", kTam, digest_de_una_vez(contenido)},
+      {carpeta / "f", kTam + 1, digest_de_una_vez(contenido)},
+      {carpeta / "f", kTam - 1, std::nullopt},
+      {carpeta / "f", 0, std::nullopt},
+      {carpeta / "vacio", 0, digest_de_una_vez("")},
+      {"/proc/self/status", 0, std::nullopt},
+      // 256 GiB to read in all, which took minutes.
+      {"/proc/self/pagemap", 0, std::nullopt},
+  };
+  for (const auto& caso : casos) {
+    std::error_code error;
+    if (caso.ruta.native().starts_with("/proc/") && std::filesystem::file_size(caso.ruta, error) != 0) {
+      continue;  // no /proc here whose size reads 0
+    }
+    const auto digest = sha256_fichero(caso.ruta, caso.tam_maximo);
+    ASSERT_TRUE(digest.ok()) << caso.ruta << ": " << digest.error();
+    EXPECT_EQ(*digest, caso.esperado) << caso.ruta << " " << caso.tam_maximo;
   }
 }
 

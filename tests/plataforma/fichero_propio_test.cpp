@@ -3,6 +3,7 @@
 // is written in place (only a regular file with one name).
 
 #include <fcntl.h>
+#include <grp.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -168,6 +169,56 @@ TEST(FicheroPropio, UnTerminalLeidoNoPasaASerElDeControl) {
   ASSERT_TRUE(WIFEXITED(estado));
   EXPECT_EQ(WEXITSTATUS(estado), 0) << "1: the terminal was taken; 2, 3: a step failed";
   ::close(maestro);
+}
+
+// In a folder of its own: a read-only file is not ours. 0 when every check
+// holds, else 10 times the mode's place (1 to 3) plus the failed check's.
+int casos_de_solo_lectura(const fs::path& carpeta) {
+  using Modo = FicheroDirecto::Modo;
+  const Modo modos[] = {Modo::crear, Modo::vaciar, Modo::existente};
+  const auto nombre = carpeta / "propio";
+  for (int i = 0; i < 3; ++i) {
+    const int base = 10 * (i + 1);
+    std::error_code error;
+    fs::remove(nombre, error);
+    pruebas::escribir(nombre, "viejo");
+    fs::permissions(nombre, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, error);
+    if (error || que_hay_en(nombre).ocupante != Ocupante::ajeno) return base + 1;
+    FicheroDirecto fichero;
+    const auto abierto = fichero.abrir(nombre, modos[i]);
+    if (modos[i] == Modo::existente) {
+      // Never ours to append to: refused, and it stays as it was.
+      if (abierto != error_fichero_ajeno() || pruebas::leer(nombre) != "viejo") return base + 2;
+      continue;
+    }
+    if (abierto || fichero.anadir("nuestro") || fichero.cerrar()) return base + 3;
+    if (pruebas::leer(nombre) != "nuestro" || que_hay_en(nombre).ocupante != Ocupante::propio)
+      return base + 4;
+  }
+  return 0;
+}
+
+// Root may write any file, so as root the checks run in a child process
+// with the ids of `nobody`, in a folder that user owns.
+TEST(FicheroDirecto, UnFicheroDeSoloLecturaNoEsPropio) {
+  constexpr unsigned kNadie = 65534;
+  pruebas::CarpetaTemporal carpeta;
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(carpeta.ruta().c_str(), kNadie, kNadie), 0);
+  }
+  const pid_t hijo = ::fork();
+  ASSERT_GE(hijo, 0);
+  if (hijo == 0) {
+    if (root && (::setgroups(0, nullptr) != 0 || ::setgid(kNadie) != 0 || ::setuid(kNadie) != 0)) {
+      ::_exit(100);
+    }
+    ::_exit(casos_de_solo_lectura(carpeta.ruta()));
+  }
+  int estado = 0;
+  ASSERT_EQ(::waitpid(hijo, &estado, 0), hijo);
+  ASSERT_TRUE(WIFEXITED(estado));
+  EXPECT_EQ(WEXITSTATUS(estado), 0) << "10 times the mode's place plus the check's; 100: ids not dropped";
 }
 
 }  // namespace

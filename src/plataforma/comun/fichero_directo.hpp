@@ -28,9 +28,11 @@ class FicheroDirecto {
 
   /// Opens `ruta` for writing, never waiting on what stands there. Anything
   /// but a regular file with one name (a link, a pipe, a device, a hard
-  /// link) is not followed nor written: with `crear` and `vaciar` the name
-  /// is removed and a plain file made in its place, with `existente` the
-  /// open fails (`error_fichero_ajeno`). A folder at the name fails the open.
+  /// link; on POSIX also a file this process may not write) is not
+  /// followed, written nor given other permissions: with `crear` and
+  /// `vaciar` the name is removed and a plain file made in its place, with
+  /// `existente` the open fails (`error_fichero_ajeno`). A folder at the
+  /// name fails the open.
   std::error_code abrir(const std::filesystem::path& ruta, Modo modo);
   [[nodiscard]] bool abierto() const { return descriptor_ != kCerrado; }
 

@@ -20,6 +20,17 @@ bool es_nuestro(int descriptor) {
   return ::fstat(descriptor, &datos) == 0 && S_ISREG(datos.st_mode) && datos.st_nlink == 1;
 }
 
+// After an open refused for lack of permission: whether a file this
+// process may not write stands at the name (not a folder, nor a name
+// missing in a folder it may not write to). errno stays as the open left it.
+bool sin_permiso_de_escritura(const std::filesystem::path& ruta) {
+  const int causa = errno;
+  if (causa != EACCES && causa != EPERM) return false;
+  const bool ajeno = que_hay_en(ruta).ocupante == Ocupante::ajeno;
+  errno = causa;
+  return ajeno;
+}
+
 }  // namespace
 
 FicheroDirecto::~FicheroDirecto() { (void)cerrar(); }
@@ -36,8 +47,9 @@ std::error_code FicheroDirecto::abrir(const std::filesystem::path& ruta, Modo mo
   bool nuestro = false;
   if (descriptor >= 0) {
     nuestro = es_nuestro(descriptor);
-  } else if (errno != ELOOP && errno != ENXIO) {
-    // ELOOP: a link at the name; ENXIO: a pipe with no reader, or a socket.
+  } else if (errno != ELOOP && errno != ENXIO && !sin_permiso_de_escritura(ruta)) {
+    // ELOOP: a link at the name; ENXIO: a pipe with no reader, or a socket;
+    // EACCES on a file: one that is read-only for this process.
     return error_sistema();
   }
   if (!nuestro) {

@@ -7,8 +7,9 @@
 //   leads to one may be read), never waiting on the open, and at most up to
 //   a bound (`FicheroLectura`, `leer_fichero`);
 // - a file is written in place only when it is a regular file with no other
-//   name; anything else at the name is not ours: the name is removed and a
-//   plain file made in its place, never written through (`FicheroDirecto`).
+//   name that this process may write (POSIX); anything else at the name (a
+//   read-only file too) is not ours: the name is removed and a plain file
+//   made in its place, never written through (`FicheroDirecto`).
 //   A folder at the name is left alone, and its open fails.
 
 #include <cstdint>
@@ -20,9 +21,10 @@ namespace plataforma {
 /// What stands at a name, the name itself looked at (a link not followed).
 enum class Ocupante {
   nada,     ///< nothing, or nothing that can be looked at
-  propio,   ///< a regular file with one name: ours to write (Windows: not read-only, no reparse point)
+  propio,   ///< a regular file with one name that this process may write: ours (Windows: not
+            ///< read-only, no reparse point)
   carpeta,  ///< a folder (not a link to one)
-  ajeno     ///< anything else: a link, a pipe, a device, a file with more names
+  ajeno     ///< anything else: a link, a pipe, a device, a file with more names, a read-only file
 };
 
 struct QueHay {

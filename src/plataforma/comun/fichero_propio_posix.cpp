@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,11 @@ QueHay que_hay_en(const std::filesystem::path& ruta) {
   if (::lstat(ruta.c_str(), &datos) != 0) return {};
   if (S_ISDIR(datos.st_mode)) return {Ocupante::carpeta, 0};
   if (!S_ISREG(datos.st_mode) || datos.st_nlink != 1) return {Ocupante::ajeno, 0};
+  // A file this process may not write (mode 0444 for a user; root writes
+  // any) cannot be resumed or rewritten in place.
+  if (::faccessat(AT_FDCWD, ruta.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM)) {
+    return {Ocupante::ajeno, 0};
+  }
   return {Ocupante::propio, static_cast<std::uint64_t>(datos.st_size)};
 }
 
