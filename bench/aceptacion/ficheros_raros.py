@@ -12,11 +12,21 @@ start, the case plants one odd thing at one name:
   places   parcial   data/a.bin.part in the game folder (the partial download)
            cache     bin/.launcher-cache.json in the game folder
            ajustes   Varnok/launcher.json in the data folder (the settings)
+           vacio     data/vacio.bin in the game folder, a game file that the
+                     manifest then lists as empty, before the other one
   things   tuberia   a FIFO
            duro      a hard link to a file outside both folders
            disperso  a 2 GiB sparse file
            cero      a symbolic link to /dev/zero
            carpeta   a folder
+           solo_lectura  a file of mode 0444 holding 5 bytes; the launcher then
+                     runs as `nobody` (setpriv, when the script runs as root),
+                     in folders that user owns, since root writes any file
+           pagemap   a symbolic link to /proc/self/pagemap (size 0; 256 GiB
+                     to read)
+
+The fifteen pairs of the first three places and the first five things, and
+two more: parcial:solo_lectura and vacio:pagemap.
 
 Two runs per case: `instalar` (an empty game folder: the page's check finds
 the file missing and the page updates it) and `comprobar` (the file already
@@ -25,7 +35,8 @@ cases run only with `instalar`, since a check never looks at it.
 
 A run ends when what it should leave is there: the game file with the
 published bytes and the cache a plain file that lists it (a folder at the
-cache's name stays a folder: then the file alone), or, for a folder at the
+cache's name stays a folder: then the file alone; with the place `vacio`,
+the empty game file a plain file too), or, for a folder at the
 partial file's name, the third request for the file (the update then fails
 with "no se pudo escribir ..."), plus half a second; for the unchanged
 check with a folder at the cache's name, whose end nothing outside the
@@ -54,9 +65,12 @@ import servidores  # noqa: E402
 from servidores import INICIO, Servidor, entorno, esperar, terminar_launchers, vivo  # noqa: E402
 
 RUTA = "data/a.bin"
+VACIO = "data/vacio.bin"
 TAM = 300_000
 LUGARES = ("parcial", "cache", "ajustes")
 RAROS = ("tuberia", "duro", "disperso", "cero", "carpeta")
+OTROS = (("parcial", "solo_lectura"), ("vacio", "pagemap"))
+NADIE = 65534
 
 
 class Pantalla(servidores.Pantalla):
@@ -82,11 +96,13 @@ class Pantalla(servidores.Pantalla):
         raise RuntimeError("Xvfb did not start")
 
 
-def manifiesto(fichero):
+def manifiesto(fichero, con_vacio=False):
+    archivos = [{"ruta": RUTA, "tam": len(fichero), "sha256": hashlib.sha256(fichero).hexdigest(),
+                 "grupo": "base"}]
+    if con_vacio:
+        archivos.insert(0, {"ruta": VACIO, "tam": 0, "sha256": hashlib.sha256(b"").hexdigest(), "grupo": "base"})
     return json.dumps({
-        "formato": 1, "version": 42, "exe": "Varnok.exe",
-        "archivos": [{"ruta": RUTA, "tam": len(fichero), "sha256": hashlib.sha256(fichero).hexdigest(),
-                      "grupo": "base"}],
+        "formato": 1, "version": 42, "exe": "Varnok.exe", "archivos": archivos,
         "plataformas": {"windows": {"exe": "Varnok.exe"}},
     }).encode()
 
@@ -96,6 +112,8 @@ def sitio(lugar, juego, datos):
         return os.path.join(juego, RUTA + ".part")
     if lugar == "cache":
         return os.path.join(juego, "bin", ".launcher-cache.json")
+    if lugar == "vacio":
+        return os.path.join(juego, VACIO)
     return os.path.join(datos, "Varnok", "launcher.json")
 
 
@@ -112,6 +130,20 @@ def plantar(raro, ruta, fuera):
         os.symlink("/dev/zero", ruta)
     elif raro == "carpeta":
         os.mkdir(ruta)
+    elif raro == "solo_lectura":
+        with open(ruta, "wb") as f:
+            f.write(b"viejo")
+        os.chmod(ruta, 0o444)
+    elif raro == "pagemap":
+        os.symlink("/proc/self/pagemap", ruta)
+
+
+def ceder(carpeta):
+    """Gives `carpeta` and the folders below it (not their files) to `nobody`."""
+    for raiz, carpetas, _ in os.walk(carpeta):
+        os.chown(raiz, NADIE, NADIE)
+        for nombre in carpetas:
+            os.lchown(os.path.join(raiz, nombre), NADIE, NADIE)
 
 
 def huella(ruta):
@@ -156,14 +188,25 @@ def correr(programa, fichero, lugar, raro, modo, limite):
         os.makedirs(os.path.join(juego, "data"))
         with open(os.path.join(juego, RUTA), "wb") as f:
             f.write(fichero)
-    servidor = Servidor({"launcher-manifiesto.json": manifiesto(fichero), "launcher-config.json": b"{}",
-                         RUTA: fichero})
+    servidor = Servidor({"launcher-manifiesto.json": manifiesto(fichero, lugar == "vacio"),
+                         "launcher-config.json": b"{}", RUTA: fichero, VACIO: b""})
     pantalla = Pantalla(tmp)
     env = entorno(tmp, pantalla.nombre)
     if raro != "nada":
         plantar(raro, sitio(lugar, juego, datos), fuera)
+    orden = [programa, "--servidor", servidor.base, "--carpeta", juego]
+    # Root writes a read-only file: that case runs as a user it binds.
+    if raro == "solo_lectura" and os.geteuid() == 0:
+        casa = os.path.join(tmp, "casa")
+        os.makedirs(casa)
+        env.update({"HOME": casa})
+        os.chmod(tmp, 0o711)  # mkdtemp's folder: only its owner could pass
+        for carpeta in (juego, datos, casa, os.path.join(tmp, "escritorio")):
+            ceder(carpeta)
+        orden = ["setpriv", "--reuid=%d" % NADIE, "--regid=%d" % NADIE, "--clear-groups", "--"] + orden
     antes = huella(fuera)
     colocado = os.path.join(juego, RUTA)
+    vacio = os.path.join(juego, VACIO)
 
     def colocado_bien():
         try:
@@ -181,12 +224,14 @@ def correr(programa, fichero, lugar, raro, modo, limite):
             return bool(pedidos) and time.monotonic() - INICIO - pedidos[0]["t"] >= 1.0
         if not colocado_bien():
             return False
+        if lugar == "vacio" and not (os.path.isfile(vacio) and not os.path.islink(vacio)
+                                     and os.path.getsize(vacio) == 0):
+            return False
         return (lugar == "cache" and raro == "carpeta") or cache_lista(juego)
 
     registro = open(os.path.join(tmp, "launcher.log"), "wb")
     comienzo = time.monotonic()
-    launcher = subprocess.Popen([programa, "--servidor", servidor.base, "--carpeta", juego], env=env,
-                                stdout=registro, stderr=subprocess.STDOUT)
+    launcher = subprocess.Popen(orden, env=env, stdout=registro, stderr=subprocess.STDOUT)
     try:
         acabo = esperar(lambda: terminado() or not vivo(launcher.pid), limite, 0.05)
         segundos = time.monotonic() - comienzo
@@ -229,7 +274,7 @@ def correr_con_pantalla(*argumentos):
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--build", required=True, help="build folder holding varnok-launcher")
-    p.add_argument("--casos", default="", help="lugar:raro,... (default: all fifteen)")
+    p.add_argument("--casos", default="", help="lugar:raro,... (default: all seventeen)")
     p.add_argument("--repeticiones", type=int, default=1)
     p.add_argument("--limite", type=float, default=60.0, help="longest a run may take, s")
     args = p.parse_args()
@@ -237,7 +282,7 @@ def main():
     if not os.access(programa, os.X_OK):
         sys.exit("no launcher at " + programa)
     casos = [tuple(c.split(":")) for c in args.casos.split(",") if c] or \
-        [(l, r) for l in LUGARES for r in RAROS]
+        [(l, r) for l in LUGARES for r in RAROS] + list(OTROS)
     fichero = random.Random(27).randbytes(TAM)
     filas = []
     for modo in ("instalar", "comprobar"):
